@@ -1,8 +1,12 @@
-// Saving: the Writer that brings a copy of the source document to the drawing (see
-// dxf_bridge.h). Its work on the file's sections (the LAYER table, the containers, the BLOCKS)
+// Saving: the Writer that brings the source document to the drawing (see dxf_bridge.h). It works
+// on a copy of the source without the records of the containers it rebuilds (ENTITIES and the
+// loaded blocks); what it keeps of those it lends from the source, by pointer, and what it changes
+// or makes it owns. Its work on the file's sections (the LAYER table, the containers, the BLOCKS)
 // stands in save.cpp, the records of one entity in save_entities.cpp, the header in variables.cpp.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,12 +20,24 @@ namespace trivane::host::bridge {
 // The source of a drawing that has none.
 extern const DxfSource kNoSource;
 
+// The source document without the records of the containers the Writer rebuilds; its new handles
+// stay clear of theirs.
+dxf::Document SkeletonOf(const Drawing& d, const DxfSource& s);
+
+// Whether the Writer rebuilds the loaded block (BLOCKS index bi) of the drawing's block `id`: one
+// still in the drawing, other than model and paper space.
+bool RebuildsBlock(const Drawing& d, const DxfSource& s, ObjectId id, int bi);
+
 struct Writer {
   const Drawing& d;
   const DxfSource& s;
-  dxf::Document& doc;
+  dxf::Document& doc;  // SkeletonOf(d, s), or a new document
+  // Per rebuilt container (-1 ENTITIES, else its index in the BLOCKS section), its records before
+  // the ones added to doc's container: kept records of the source and records of `made`.
+  std::map<int, std::vector<const dxf::Entity*>> rebuilt{};
+  std::deque<dxf::Entity> made{};  // changed records (a deque: their addresses stay)
   // The entities already written, by ID less the first ID (IDs are handed out in turn).
-  std::vector<bool> written;
+  std::vector<bool> written{};
   bool Written(ObjectId id) const;
   void MarkWritten(ObjectId id);
   bool changed = false;
@@ -43,9 +59,16 @@ struct Writer {
   // The arrowhead as the leader's record and its style give it; an override where they differ.
   void SetArrow(dxf::Entity& rec, const LeaderShape& leader);
 
-  // Rebuilds one container of the source: unchanged and unmodelled records as they are, changed
-  // entities updated, erased ones dropped.
-  void Rebuild(int container, std::vector<dxf::Entity>& records);
+  // Rebuilds one container of the source into `rebuilt`: unchanged and unmodelled records as they
+  // are, changed entities updated, erased ones dropped.
+  void Rebuild(int container, const std::vector<dxf::Entity>& records);
+
+  // doc's container of a rebuilt one, or null.
+  std::vector<dxf::Entity>* Container(int container);
+  // The rebuilt containers as records lent to doc (valid while the source and the Writer are).
+  dxf::LentRecords Lent();
+  // Copies the lent records into doc, which then stands alone.
+  void Materialise();
 
   // The DXF type the entity takes in this document.
   std::string TypeFor(const Entity& e) const;
