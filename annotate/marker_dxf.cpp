@@ -26,7 +26,7 @@ void Group(std::string& out, int code, double value) {
 
 }  // namespace
 
-TriangleRecord RecordOf(const TAcadTriangle& t) {
+TriangleRecord RecordOf(const Triangle& t) {
   return {Distance(t.p1, t.p2), Distance(t.p2, t.p3), Distance(t.p3, t.p1)};
 }
 

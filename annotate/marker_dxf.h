@@ -31,11 +31,11 @@ struct TriangleRecord {
   friend bool operator==(const TriangleRecord&, const TriangleRecord&) = default;
 };
 
-TriangleRecord RecordOf(const TAcadTriangle& t);
+TriangleRecord RecordOf(const Triangle& t);
 
 struct MarkerDxfText {
   std::string layer;  // the layer name as bytes of the file's code page, written verbatim
-  TAcadPoint centre;  // insertion and alignment point (x and y only)
+  Point centre;       // insertion and alignment point (x and y only)
   int number = 0;
   double height = 0.0;           // drawing units
   double rotationDegrees = 0.0;  // anticlockwise from +x

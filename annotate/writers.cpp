@@ -22,7 +22,7 @@ std::string PathText(const std::filesystem::path& p) {
 }
 
 // The number text of a marker: middle centre on `centre`, carrying the record.
-void AddNumberText(const WriterContext& w, const TAcadPoint& centre, const TriangleRecord& record,
+void AddNumberText(const WriterContext& w, const Point& centre, const TriangleRecord& record,
                    const MarkerStyle& marker) {
   const cad::Text text =
       w.document.ModelSpace().AddText(std::to_string(marker.number), centre, marker.numberHeight);
@@ -37,7 +37,7 @@ void AddNumberText(const WriterContext& w, const TAcadPoint& centre, const Trian
   w.creation.Log(text.ObjectID());
 }
 
-std::int64_t AddMarkerCircle(const WriterContext& w, const TAcadPoint& centre,
+std::int64_t AddMarkerCircle(const WriterContext& w, const Point& centre,
                              const MarkerStyle& marker) {
   const cad::Circle circle = w.document.ModelSpace().AddCircle(centre, marker.radius);
   circle.Layer(marker.textLayer);
@@ -61,37 +61,36 @@ double MarkerRotation(const AngleSettings& angles) {
   return angles.direction == 1 ? angles.base : -angles.base;
 }
 
-TAcadPoint HeightFoot(const BaseHeight& bh) {
+Point HeightFoot(const BaseHeight& bh) {
   return bh.foot.value_or(bh.apex);
 }
 
-TAcadPoint BaseHeightMarkerCentre(const BaseHeight& bh) {
-  const TAcadPoint& s = bh.start;
-  const TAcadPoint& e = bh.end;
-  const TAcadPoint& v = bh.apex;
-  const TAcadPoint f = HeightFoot(bh);
+Point BaseHeightMarkerCentre(const BaseHeight& bh) {
+  const Point& s = bh.start;
+  const Point& e = bh.end;
+  const Point& v = bh.apex;
+  const Point f = HeightFoot(bh);
   const double vf = Distance(v, f);
   const double a1 = AreaFromSides(vf, Distance(s, v), Distance(s, f));
   const double a2 = AreaFromSides(vf, Distance(e, v), Distance(e, f));
   return a1 > a2 ? Incenter(s, v, f) : Incenter(e, v, f);
 }
 
-void PutLabelText(const WriterContext& w, const TAcadPoint& p, const TAcadPoint& q,
-                  const LabelFormat& format, IfPresent ifPresent, std::string_view layer) {
+void PutLabelText(const WriterContext& w, const Point& p, const Point& q, const LabelFormat& format,
+                  IfPresent ifPresent, std::string_view layer) {
   PutLabelText(w, p, q, PrintedLength(Distance(p, q), format.decimals, format.mode, format.scale),
                format.height, ifPresent, layer);
 }
 
-void PutLabelText(const WriterContext& w, const TAcadPoint& p, const TAcadPoint& q,
-                  std::string_view value, double height, IfPresent ifPresent,
-                  std::string_view layer) {
-  const TAcadPoint m = Midpoint(p, q);
+void PutLabelText(const WriterContext& w, const Point& p, const Point& q, std::string_view value,
+                  double height, IfPresent ifPresent, std::string_view layer) {
+  const Point m = Midpoint(p, q);
   const double thetaN = UprightAngle(LineAngle(p, q));
   const double h = height;
 
   if (ifPresent == IfPresent::kSkip) {
-    const TAcadPoint a = PolarPoint(m, thetaN, h);
-    const TAcadPoint b = PolarPoint(m, thetaN, -h);
+    const Point a = PolarPoint(m, thetaN, h);
+    const Point b = PolarPoint(m, thetaN, -h);
     const double across = thetaN + kHalfPi;
     const cad::SelectionFilter texts = cad::SelectionFilter::EntityType("TEXT");
     cad::ScopedSelectionSet set(cad::NewTempSelectionSet(w.document));
@@ -116,20 +115,20 @@ void PutLabelText(const WriterContext& w, const TAcadPoint& p, const TAcadPoint&
   w.creation.Log(text.ObjectID());
 }
 
-BaseHeightText PrintedBaseHeightOf(const TAcadTriangle& t, const LabelFormat& format) {
+BaseHeightText PrintedBaseHeightOf(const Triangle& t, const LabelFormat& format) {
   const TriangleRecord r = RecordOf(t);
   return PrintedBaseHeight(r.a, r.b, r.c, format.decimals, format.mode, format.scale);
 }
 
-void PutSideLengths(const WriterContext& w, const TAcadTriangle& t, const LabelFormat& format,
+void PutSideLengths(const WriterContext& w, const Triangle& t, const LabelFormat& format,
                     std::string_view layer) {
   PutLabelText(w, t.p1, t.p2, format, IfPresent::kSkip, layer);
   PutLabelText(w, t.p2, t.p3, format, IfPresent::kSkip, layer);
   PutLabelText(w, t.p3, t.p1, format, IfPresent::kSkip, layer);
 }
 
-void PutSideLine(const WriterContext& w, const TAcadPoint& p, const TAcadPoint& q,
-                 IfPresent ifPresent, std::string_view layer) {
+void PutSideLine(const WriterContext& w, const Point& p, const Point& q, IfPresent ifPresent,
+                 std::string_view layer) {
   if (ifPresent == IfPresent::kSkip) {
     cad::ScopedSelectionSet set(cad::NewTempSelectionSet(w.document));
     set->Clear();
@@ -146,10 +145,10 @@ void PutSideLine(const WriterContext& w, const TAcadPoint& p, const TAcadPoint& 
   w.creation.Log(line.ObjectID());
 }
 
-void PutBaseHeightMarker(const WriterContext& w, const TAcadTriangle& t, const BaseHeight& bh,
+void PutBaseHeightMarker(const WriterContext& w, const Triangle& t, const BaseHeight& bh,
                          const MarkerStyle& marker) {
   const TriangleRecord record = RecordOf(t);
-  const TAcadPoint centre = BaseHeightMarkerCentre(bh);
+  const Point centre = BaseHeightMarkerCentre(bh);
   cad::EnsureLayer(w.document, marker.textLayer);
   AddMarkerCircle(w, centre, marker);
   AddNumberText(w, centre, record, marker);
@@ -163,9 +162,9 @@ std::string MarkerInsertCommand(const std::filesystem::path& file) {
   return "_-INSERT\r\"*" + PathText(file) + "\"\r0.0,0.0 1.0 0.0\r";
 }
 
-void PutThreeSideMarker(const WriterContext& w, const TAcadTriangle& t, const MarkerStyle& marker) {
+void PutThreeSideMarker(const WriterContext& w, const Triangle& t, const MarkerStyle& marker) {
   const TriangleRecord record = RecordOf(t);
-  const TAcadPoint centre = Incenter(t.p1, t.p2, t.p3);
+  const Point centre = Incenter(t.p1, t.p2, t.p3);
   const bool viaDxf = MarkerViaDxf(w.link.ProgId);
 
   cad::EnsureLayer(w.document, marker.textLayer);

@@ -85,13 +85,13 @@ double MarkerRotation(const AngleSettings& angles);
 
 // The foot of the height; the apex itself when the base has no length (all three points
 // coincide), so that a triangle of zero size still gets its height line of length 0.
-TAcadPoint HeightFoot(const BaseHeight& bh);
+Point HeightFoot(const BaseHeight& bh);
 
 // Centre of the base-and-height marker: the height V-F cuts the triangle into S-V-F and E-V-F;
 // the marker goes to the incenter of the larger part, of E-V-F when both are equal. For a flat
 // triangle (no height) both parts are 0 and Incenter gives the centroid of E, V, F, which lies on
 // the triangle's segment.
-TAcadPoint BaseHeightMarkerCentre(const BaseHeight& bh);
+Point BaseHeightMarkerCentre(const BaseHeight& bh);
 
 // --- Writers
 // ---------------------------------------------------------------------------------------
@@ -107,30 +107,29 @@ enum class IfPresent {
 // either of two windows one text height to both sides of the midpoint along the side and half a
 // text height off it (each taken by the CAD as the axis-parallel rectangle of its two corners).
 // It reads the side's length as printed (PrintedLength, by `format`).
-void PutLabelText(const WriterContext& w, const TAcadPoint& p, const TAcadPoint& q,
-                  const LabelFormat& format, IfPresent ifPresent, std::string_view layer);
+void PutLabelText(const WriterContext& w, const Point& p, const Point& q, const LabelFormat& format,
+                  IfPresent ifPresent, std::string_view layer);
 // The same label reading `value`, of text height `height`.
-void PutLabelText(const WriterContext& w, const TAcadPoint& p, const TAcadPoint& q,
-                  std::string_view value, double height, IfPresent ifPresent,
-                  std::string_view layer);
+void PutLabelText(const WriterContext& w, const Point& p, const Point& q, std::string_view value,
+                  double height, IfPresent ifPresent, std::string_view layer);
 
 // The base and height a "三斜" triangle prints, from its record's sides (PrintedBaseHeight), as the
 // area table prints them.
-BaseHeightText PrintedBaseHeightOf(const TAcadTriangle& t, const LabelFormat& format);
+BaseHeightText PrintedBaseHeightOf(const Triangle& t, const LabelFormat& format);
 
 // The labels of p1-p2, p2-p3 and p3-p1, each skipped when a text already stands there.
-void PutSideLengths(const WriterContext& w, const TAcadTriangle& t, const LabelFormat& format,
+void PutSideLengths(const WriterContext& w, const Triangle& t, const LabelFormat& format,
                     std::string_view layer);
 
 // The line p-q. With IfPresent::kSkip, nothing is drawn when an entity whose type name ends in LINE
 // (a line or a polyline) passes through the midpoint of p-q.
-void PutSideLine(const WriterContext& w, const TAcadPoint& p, const TAcadPoint& q,
-                 IfPresent ifPresent, std::string_view layer);
+void PutSideLine(const WriterContext& w, const Point& p, const Point& q, IfPresent ifPresent,
+                 std::string_view layer);
 
 // The marker of a triangle labelled by base and height: the circle at BaseHeightMarkerCentre
 // and the number text in it, middle centre, carrying the record of t (in t's point order).
 // Makes sure of the text layer first. Logs the circle, then the text.
-void PutBaseHeightMarker(const WriterContext& w, const TAcadTriangle& t, const BaseHeight& bh,
+void PutBaseHeightMarker(const WriterContext& w, const Triangle& t, const BaseHeight& bh,
                          const MarkerStyle& marker);
 
 // The marker of a triangle labelled by its three sides: the circle at the incenter (the
@@ -141,7 +140,7 @@ void PutBaseHeightMarker(const WriterContext& w, const TAcadTriangle& t, const B
 // programFolder / (NextBlockName(document, "TRIVANE_") + ".dxf"), which the CAD inserts exploded
 // at 0,0 by a typed command; the block definition the insertion leaves is deleted, and the
 // newest entity is logged as the text, unless the insertion added nothing.
-void PutThreeSideMarker(const WriterContext& w, const TAcadTriangle& t, const MarkerStyle& marker);
+void PutThreeSideMarker(const WriterContext& w, const Triangle& t, const MarkerStyle& marker);
 
 // The typed insert command for the marker file: "_-INSERT", CR, "\"*" path "\"", CR,
 // "0.0,0.0 1.0 0.0", CR (insert exploded at 0,0, scale 1, rotation 0).

@@ -35,7 +35,7 @@ struct ProgramState {
   commands::NumberSettings numbers;
   annotate::CreationList creation;
   SelectionBuffers buffers;
-  TAcadTriangle LastBaseTriangle;
+  Triangle LastBaseTriangle;
   int NextPointNumber = 1;             // the next corner name of the coordinate table
   commands::CommandFailures failures;  // what failed or was refused, for the command line
   commands::NumberingState numbering;  // where the last numbering command left the number

@@ -3,7 +3,7 @@
 // millimetres off the straight line, lots fronting a curved road drawn as chords, U-shaped lots,
 // lots with one 29 m side bent 30 cm, and large parcels of many corners.
 //
-//   const std::vector<TAcadPoint> ring = lots::MakeLot(lots::LotKind::kRoadCurve, 40, 7);
+//   const std::vector<Point> ring = lots::MakeLot(lots::LotKind::kRoadCurve, 40, 7);
 //
 // A lot is a simple polygon in millimetres (scale 1000 prints metres), every coordinate a whole
 // millimetre near the plane coordinates of a survey (x about -35,000 m, y about 12,000 m),
@@ -68,7 +68,7 @@ inline int FewestCorners(LotKind kind) {
 
 namespace detail {
 
-using Points = std::vector<TAcadPoint>;
+using Points = std::vector<Point>;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -83,8 +83,7 @@ inline int Below(std::mt19937& rng, int n) {
 
 // `count` points strictly between a and b (a and b left out), spread evenly with some jitter
 // along the run and each moved up to `off` square to it.
-inline void Between(Points& p, TAcadPoint a, TAcadPoint b, int count, double off,
-                    std::mt19937& rng) {
+inline void Between(Points& p, Point a, Point b, int count, double off, std::mt19937& rng) {
   const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
   for (int k = 0; k < count; ++k) {
     const double t = (k + 1 + Uniform(rng, -0.3, 0.3)) / (count + 1);
@@ -130,7 +129,7 @@ inline Points Long(int n, std::mt19937& rng) {
   const double width = Uniform(rng, 4500, 9000), step = Uniform(rng, 2500, 6000);
   const int extra = n - 4, below = extra / 2, above = extra - below;
   const double length = std::max(Uniform(rng, 25000, 60000), (above + 1) * step);
-  const TAcadPoint a{0, 0, 0}, b{length, 0, 0}, c{length + Uniform(rng, -1500, 1500), width, 0},
+  const Point a{0, 0, 0}, b{length, 0, 0}, c{length + Uniform(rng, -1500, 1500), width, 0},
       d{Uniform(rng, -1500, 1500), width, 0};
   Points p{a};
   Between(p, a, b, below, 4, rng);
@@ -223,8 +222,8 @@ inline Points LargeParcel(int n, std::mt19937& rng) {
   int extra = n - bends;
   Points p;
   for (int k = 0; k < bends; ++k) {
-    const TAcadPoint a = c[static_cast<std::size_t>(k)];
-    const TAcadPoint b = c[static_cast<std::size_t>((k + 1) % bends)];
+    const Point a = c[static_cast<std::size_t>(k)];
+    const Point b = c[static_cast<std::size_t>((k + 1) % bends)];
     p.push_back(a);
     const int left = bends - k;  // runs left, this one included
     int on = extra / left + (Below(rng, left) < extra % left ? 1 : 0);
@@ -233,8 +232,8 @@ inline Points LargeParcel(int n, std::mt19937& rng) {
       const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
       const double along = std::min(Uniform(rng, 300, 1000), len / 4);
       const double aside = Uniform(rng, -0.4, 0.4) * along;
-      const TAcadPoint j{a.x + along * dx / len - aside * dy / len,
-                         a.y + along * dy / len + aside * dx / len, 0};
+      const Point j{a.x + along * dx / len - aside * dy / len,
+                    a.y + along * dy / len + aside * dx / len, 0};
       p.push_back(j);
       --on, --extra;
       Between(p, j, b, on, 4, rng);
@@ -249,7 +248,7 @@ inline Points LargeParcel(int n, std::mt19937& rng) {
 }  // namespace detail
 
 // A lot of the kind with max(corners, FewestCorners(kind)) corners, made from the seed.
-inline std::vector<TAcadPoint> MakeLot(LotKind kind, int corners, std::uint32_t seed) {
+inline std::vector<Point> MakeLot(LotKind kind, int corners, std::uint32_t seed) {
   using namespace detail;
   const int n = std::max(corners, FewestCorners(kind));
   std::mt19937 rng(seed * 7919u + static_cast<std::uint32_t>(kind) * 104729u +
@@ -277,7 +276,7 @@ inline std::vector<TAcadPoint> MakeLot(LotKind kind, int corners, std::uint32_t 
   const double turn = Uniform(rng, 0, 2 * kPi), cs = std::cos(turn), sn = std::sin(turn);
   const double x0 = std::round(-35000000 + Uniform(rng, -300000, 300000));
   const double y0 = std::round(12000000 + Uniform(rng, -300000, 300000));
-  for (TAcadPoint& q : p)
+  for (Point& q : p)
     q = {std::round(x0 + cs * q.x - sn * q.y), std::round(y0 + sn * q.x + cs * q.y), 0};
   if (rng() % 2 == 0)
     std::reverse(p.begin(), p.end());

@@ -40,8 +40,8 @@
 namespace {
 
 using namespace trivane;
-using Points = std::vector<TAcadPoint>;
-using Triangles = std::vector<TAcadTriangle>;
+using Points = std::vector<Point>;
+using Triangles = std::vector<Triangle>;
 
 const PrintRules kRules[2] = {{AreaMethod::kHeron, 2, RoundingMode::kRoundHalfUp, 1000.0},
                               {AreaMethod::kBaseHeight, 2, RoundingMode::kRoundHalfUp, 1000.0}};
@@ -50,7 +50,7 @@ const PrintRules kRules[2] = {{AreaMethod::kHeron, 2, RoundingMode::kRoundHalfUp
 // height the rows hold b h and the total is halved.
 double TableTotal(const Triangles& triangles, const PrintRules& rules) {
   double total = 0;
-  for (const TAcadTriangle& t : triangles) {
+  for (const Triangle& t : triangles) {
     const AsPrinted p = AreaAsPrinted(t, rules);
     const double row = rules.method == AreaMethod::kBaseHeight
                            ? ToDecimal(p.texts[0]) * ToDecimal(p.texts[1])
@@ -67,7 +67,7 @@ struct Worst {
 
   void Add(int m, const Triangles& triangles, double area) {
     const PrintRules& rules = kRules[m];
-    for (const TAcadTriangle& t : triangles) {
+    for (const Triangle& t : triangles) {
       err[m] = std::max(err[m], PrintError(t, rules));
       tri[m] = std::max(tri[m], std::fabs(AreaAsPrinted(t, rules).area - TrueArea(t, rules.scale)));
     }

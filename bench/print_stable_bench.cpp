@@ -22,13 +22,13 @@
 
 namespace {
 
-using trivane::TAcadPoint;
-using Points = std::vector<TAcadPoint>;
+using trivane::Point;
+using Points = std::vector<Point>;
 
 constexpr double kPi = 3.141592653589793;
 
 // Points from a to b every `step` (a included, b not), each moved up to `off` square to the run.
-void Run(Points& p, TAcadPoint a, TAcadPoint b, int pieces, double off, std::mt19937& rng) {
+void Run(Points& p, Point a, Point b, int pieces, double off, std::mt19937& rng) {
   std::uniform_real_distribution<double> u(-off, off);
   const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
   for (int k = 0; k < pieces; ++k) {
@@ -52,9 +52,8 @@ Points LongLot(int n, std::mt19937& rng) {
 
 // A U of eight runs (outer 40 m by 30 m, arms 12 m wide), its n points shared among the runs.
 Points UShape(int n, std::mt19937& rng) {
-  const TAcadPoint c[] = {{0, 0, 0},         {40000, 0, 0},     {40000, 30000, 0},
-                          {28000, 30000, 0}, {28000, 10000, 0}, {12000, 10000, 0},
-                          {12000, 30000, 0}, {0, 30000, 0}};
+  const Point c[] = {{0, 0, 0},         {40000, 0, 0},     {40000, 30000, 0}, {28000, 30000, 0},
+                     {28000, 10000, 0}, {12000, 10000, 0}, {12000, 30000, 0}, {0, 30000, 0}};
   Points p;
   for (int r = 0; r < 8; ++r)
     Run(p, c[r], c[(r + 1) % 8], std::max(1, n / 8 + (r < n % 8 ? 1 : 0)), 3, rng);
@@ -63,10 +62,10 @@ Points UShape(int n, std::mt19937& rng) {
 
 // A quadrilateral lot (about 60 m by 35 m) whose four sides are arcs rising 30 cm, n points.
 Points BentSides(int n, std::mt19937&) {
-  const TAcadPoint c[] = {{0, 0, 0}, {60000, 2000, 0}, {57000, 36000, 0}, {-1000, 34000, 0}};
+  const Point c[] = {{0, 0, 0}, {60000, 2000, 0}, {57000, 36000, 0}, {-1000, 34000, 0}};
   Points p;
   for (int s = 0; s < 4; ++s) {
-    const TAcadPoint a = c[s], b = c[(s + 1) % 4];
+    const Point a = c[s], b = c[(s + 1) % 4];
     const int pieces = std::max(1, n / 4 + (s < n % 4 ? 1 : 0));
     const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
     for (int k = 0; k < pieces; ++k) {

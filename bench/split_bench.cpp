@@ -25,9 +25,9 @@
 
 namespace {
 
-using trivane::TAcadPoint;
-using trivane::TAcadTriangle;
-using Points = std::vector<TAcadPoint>;
+using trivane::Point;
+using trivane::Triangle;
+using Points = std::vector<Point>;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -79,7 +79,7 @@ Points Survey(int m, std::mt19937& rng) {
   return p;
 }
 
-double SmallestOf(const std::vector<TAcadTriangle>& ts, std::size_t from) {
+double SmallestOf(const std::vector<Triangle>& ts, std::size_t from) {
   double least = kPi;
   for (std::size_t k = from; k < ts.size(); ++k)
     least = std::min(least, trivane::SmallestAngle(ts[k]));
@@ -92,11 +92,11 @@ double Degrees(double radians) {
 
 struct Timed {
   std::optional<trivane::ContinuedSplit> split;
-  std::vector<trivane::TAcadLine> cuts;
+  std::vector<trivane::Segment> cuts;
   double ms = 0;
 };
 
-using Splitter = std::optional<trivane::ContinuedSplit> (*)(std::span<const TAcadPoint>, double,
+using Splitter = std::optional<trivane::ContinuedSplit> (*)(std::span<const Point>, double,
                                                             const trivane::CutNotification&,
                                                             trivane::WhenStalled, trivane::Slivers);
 
@@ -105,7 +105,7 @@ Timed SplitTimed(Splitter split, const Points& polygon, double view) {
   const auto start = std::chrono::steady_clock::now();
   out.split = split(
       polygon, view,
-      [&](const TAcadPoint& a, const TAcadPoint& b) {
+      [&](const Point& a, const Point& b) {
         out.cuts.push_back({a, b});
       },
       trivane::WhenStalled::kTriangulateTheRest, trivane::Slivers::kAllowed);
@@ -166,10 +166,10 @@ int main() {
         // The same remainder cut by the constrained Delaunay triangulation on its own: the
         // polygon's vertices still free after the passes' triangles, in boundary order.
         Points rest;
-        for (const TAcadPoint& v : polygon) {
+        for (const Point& v : polygon) {
           bool cutOff = false;
           for (std::size_t k = 0; k < first && !cutOff; ++k) {
-            const TAcadTriangle& tri = split->triangles[k];
+            const Triangle& tri = split->triangles[k];
             // A vertex cut off by the passes is the middle corner of its ear.
             cutOff = tri.p2 == v;
           }

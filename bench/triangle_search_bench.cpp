@@ -20,25 +20,25 @@
 
 namespace {
 
-using trivane::TAcadLine;
-using trivane::TAcadPoint;
-using trivane::TAcadTriangle;
+using trivane::Point;
+using trivane::Segment;
+using trivane::Triangle;
 
 // Every triple i < j < k, as the search is stated: the reference the index must match.
-std::vector<TAcadTriangle> EveryTriple(const std::vector<TAcadLine>& s) {
-  std::vector<TAcadTriangle> out;
+std::vector<Triangle> EveryTriple(const std::vector<Segment>& s) {
+  std::vector<Triangle> out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     for (std::size_t j = i + 1; j < s.size(); ++j) {
       bool joined = false;
-      TAcadPoint v, p, q;
-      const auto join = [&](TAcadPoint av, TAcadPoint bv, TAcadPoint ap, TAcadPoint bq) {
+      Point v, p, q;
+      const auto join = [&](Point av, Point bv, Point ap, Point bq) {
         if (trivane::Distance(av, bv) < trivane::kNearTolerance)
           joined = true, v = av, p = ap, q = bq;
       };
-      join(s[i].st, s[j].st, s[i].ed, s[j].ed);
-      join(s[i].st, s[j].ed, s[i].ed, s[j].st);
-      join(s[i].ed, s[j].st, s[i].st, s[j].ed);
-      join(s[i].ed, s[j].ed, s[i].st, s[j].st);
+      join(s[i].start, s[j].start, s[i].end, s[j].end);
+      join(s[i].start, s[j].end, s[i].end, s[j].start);
+      join(s[i].end, s[j].start, s[i].start, s[j].end);
+      join(s[i].end, s[j].end, s[i].start, s[j].start);
       if (!joined)
         continue;
       for (std::size_t k = j + 1; k < s.size(); ++k) {
@@ -51,8 +51,8 @@ std::vector<TAcadTriangle> EveryTriple(const std::vector<TAcadLine>& s) {
 }
 
 // Lots of 12 x 9 m with jittered corners (millimetres), each drawn as two closed triangles.
-std::vector<TAcadLine> Subdivision(int lotsX, int lotsY) {
-  std::vector<TAcadPoint> corner;
+std::vector<Segment> Subdivision(int lotsX, int lotsY) {
+  std::vector<Point> corner;
   for (int y = 0; y <= lotsY; ++y) {
     for (int x = 0; x <= lotsX; ++x) {
       const double jx = std::fmod(x * 7919.0 + y * 104729.0, 800.0) - 400.0;
@@ -63,11 +63,11 @@ std::vector<TAcadLine> Subdivision(int lotsX, int lotsY) {
   const auto at = [&](int x, int y) {
     return corner[static_cast<std::size_t>(y * (lotsX + 1) + x)];
   };
-  std::vector<TAcadLine> s;
+  std::vector<Segment> s;
   for (int y = 0; y < lotsY; ++y) {
     for (int x = 0; x < lotsX; ++x) {
-      const TAcadPoint a = at(x, y), b = at(x + 1, y), c = at(x + 1, y + 1), d = at(x, y + 1);
-      for (const auto& t : {std::vector<TAcadPoint>{a, b, c}, std::vector<TAcadPoint>{a, c, d}}) {
+      const Point a = at(x, y), b = at(x + 1, y), c = at(x + 1, y + 1), d = at(x, y + 1);
+      for (const auto& t : {std::vector<Point>{a, b, c}, std::vector<Point>{a, c, d}}) {
         for (std::size_t k = 0; k < 3; ++k)
           s.push_back({t[k], t[(k + 1) % 3]});
       }
@@ -95,10 +95,10 @@ int main(int argc, char** argv) {
   std::printf("%9s %8s %12s %12s %8s %12s %8s %8s %12s %8s\n", "segments", "found", "every triple",
               "indexed", "ratio", "land rules", "ratio", "pieces", "land faces", "/rules");
   for (const int lots : {5, 10, 20, 40, 50, 100}) {
-    const std::vector<TAcadLine> s = Subdivision(lots, std::max(1, lots * 17 / 100));
+    const std::vector<Segment> s = Subdivision(lots, std::max(1, lots * 17 / 100));
     if (s.size() > maxSegments)
       break;
-    std::vector<TAcadTriangle> plain, indexed, land;
+    std::vector<Triangle> plain, indexed, land;
     const double tPlain = Seconds([&] { plain = EveryTriple(s); }, 1);
     const double tIndexed = Seconds([&] { indexed = trivane::FindTriangles(s); }, 5);
     const double tLand = Seconds([&] { land = trivane::FindLandTriangles(s); }, 5);

@@ -22,7 +22,7 @@ std::vector<std::string> NamesOf(const Collection& collection) {
 // both points at the origin and no filter). Empty when the drawing has none.
 Entity LastEntity(const SelectionSet& set) {
   set.Clear();
-  set.Select(kSelectLast, TAcadPoint{}, TAcadPoint{});
+  set.Select(kSelectLast, Point{}, Point{});
   return set.Count() > 0 ? set.Item(0) : Entity();
 }
 
@@ -31,9 +31,9 @@ bool WorldUcs(const Document& document) {
   const auto read = [&](std::string_view name) {
     return PointFromValue(document.GetVariable(name), "GetVariable");
   };
-  const TAcadPoint origin = read("UCSORG");
-  const TAcadPoint x = read("UCSXDIR");
-  const TAcadPoint y = read("UCSYDIR");
+  const Point origin = read("UCSORG");
+  const Point x = read("UCSXDIR");
+  const Point y = read("UCSYDIR");
   return origin.x == 0 && origin.y == 0 && origin.z == 0 && x.x == 1 && x.y == 0 && x.z == 0 &&
          y.x == 0 && y.y == 1 && y.z == 0;
 }
@@ -52,7 +52,7 @@ void EnsureLayer(const Document& document, std::string_view name) {
 
 NumberedBlock AddNumberedBlock(const Document& document, std::string_view prefix) {
   const std::string name = NextBlockName(document, prefix);
-  Block block = document.Blocks().Add(TAcadPoint{}, name);
+  Block block = document.Blocks().Add(Point{}, name);
   std::string reported = block.Name();
   return NumberedBlock{std::move(block), std::move(reported)};
 }
@@ -138,14 +138,14 @@ std::int64_t LastEntityId(const Document& document) {
   return id;
 }
 
-void SelectAtWorldPoint(const Document& document, const SelectionSet& set, const TAcadPoint& world,
+void SelectAtWorldPoint(const Document& document, const SelectionSet& set, const Point& world,
                         const SelectionFilter& filter) {
   if (WorldUcs(document)) {
     set.SelectAtPoint(world, filter);
     return;
   }
-  const TAcadPoint ucs = document.Utility().TranslateCoordinates(
-      world, kCoordinatesWorld, kCoordinatesUcs, Translated::Position);
+  const Point ucs = document.Utility().TranslateCoordinates(world, kCoordinatesWorld,
+                                                            kCoordinatesUcs, Translated::Position);
   set.SelectAtPoint(ucs, filter);
 }
 

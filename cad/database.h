@@ -80,7 +80,7 @@ class UndoGroup {
 // SelectAtPoint at a point given in world coordinates. SelectAtPoint takes its point in the current
 // user coordinate system: when that is not the world's (UCSORG, UCSXDIR, UCSYDIR), the point is
 // first translated with Utility.TranslateCoordinates; under the world's it goes as it is.
-void SelectAtWorldPoint(const Document& document, const SelectionSet& set, const TAcadPoint& world,
+void SelectAtWorldPoint(const Document& document, const SelectionSet& set, const Point& world,
                         const SelectionFilter& filter = {});
 
 // When the last entity added to the drawing is a reference to the block `name`: explodes it (its

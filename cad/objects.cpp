@@ -50,18 +50,18 @@ Value FilterValues(const SelectionFilter& f) {
 
 }  // namespace
 
-Value PointToValue(const TAcadPoint& p) {
+Value PointToValue(const Point& p) {
   return Value::Doubles({p.x, p.y, p.z});
 }
 
-TAcadPoint PointFromValue(const Value& v, std::string_view member) {
+Point PointFromValue(const Value& v, std::string_view member) {
   const std::vector<double>& a = Strict(
       v, member, [](const Value& x) -> const std::vector<double>& { return x.GetDoubles(); });
   if (a.size() != 3)
     throw AutomationError(std::string(member),
                           "expected a point of three doubles, got " + v.Describe(),
                           kErrorTypeMismatch);
-  return TAcadPoint{a[0], a[1], a[2]};
+  return Point{a[0], a[1], a[2]};
 }
 
 SelectionFilter SelectionFilter::EntityType(std::string pattern) {
@@ -119,7 +119,7 @@ void Entity::Delete() const {
 void Entity::Erase() const {
   Call("Erase");
 }
-void Entity::Rotate(const TAcadPoint& base, double angle) const {
+void Entity::Rotate(const Point& base, double angle) const {
   Call("Rotate", {PointToValue(base), Value::Double(angle)});
 }
 void Entity::SetXdata(std::vector<std::int16_t> types, Value::Variants values) const {
@@ -131,10 +131,10 @@ XdataValues Entity::GetXdata(std::string_view application) const {
   return XdataValues{std::move(args[1].value), std::move(args[2].value)};
 }
 
-TAcadPoint Line::StartPoint() const {
+Point Line::StartPoint() const {
   return PointFromValue(Get("StartPoint"), "StartPoint");
 }
-TAcadPoint Line::EndPoint() const {
+Point Line::EndPoint() const {
   return PointFromValue(Get("EndPoint"), "EndPoint");
 }
 
@@ -167,23 +167,23 @@ double Text::Rotation() const {
 void Text::Rotation(double r) const {
   Put("Rotation", Value::Double(r));
 }
-TAcadPoint Text::TextAlignmentPoint() const {
+Point Text::TextAlignmentPoint() const {
   return PointFromValue(Get("TextAlignmentPoint"), "TextAlignmentPoint");
 }
-void Text::TextAlignmentPoint(const TAcadPoint& p) const {
+void Text::TextAlignmentPoint(const Point& p) const {
   Put("TextAlignmentPoint", PointToValue(p));
 }
-TAcadPoint Text::InsertionPoint() const {
+Point Text::InsertionPoint() const {
   return PointFromValue(Get("InsertionPoint"), "InsertionPoint");
 }
-void Text::InsertionPoint(const TAcadPoint& p) const {
+void Text::InsertionPoint(const Point& p) const {
   Put("InsertionPoint", PointToValue(p));
 }
 double Text::Height() const {
   return DoubleOf(Get("Height"), "Height");
 }
 
-TAcadPoint Circle::Center() const {
+Point Circle::Center() const {
   return PointFromValue(Get("Center"), "Center");
 }
 double Circle::Radius() const {
@@ -193,7 +193,7 @@ double Circle::Radius() const {
 std::string BlockReference::Name() const {
   return TextOf(Get("Name"), "Name");
 }
-TAcadPoint BlockReference::InsertionPoint() const {
+Point BlockReference::InsertionPoint() const {
   return PointFromValue(Get("InsertionPoint"), "InsertionPoint");
 }
 std::vector<Entity> BlockReference::Explode() const {
@@ -223,15 +223,15 @@ std::int32_t Block::Count() const {
 Entity Block::Item(std::int32_t index) const {
   return Entity(ObjectOf(Call("Item", {Value::Int32(index)}), "Item"));
 }
-Line Block::AddLine(const TAcadPoint& start, const TAcadPoint& end) const {
+Line Block::AddLine(const Point& start, const Point& end) const {
   return Line(ObjectOf(Call("AddLine", {PointToValue(start), PointToValue(end)}), "AddLine"));
 }
-Text Block::AddText(std::string_view text, const TAcadPoint& insertion, double height) const {
+Text Block::AddText(std::string_view text, const Point& insertion, double height) const {
   return Text(ObjectOf(Call("AddText", {Value::Text(std::string(text)), PointToValue(insertion),
                                         Value::Double(height)}),
                        "AddText"));
 }
-Circle Block::AddCircle(const TAcadPoint& center, double radius) const {
+Circle Block::AddCircle(const Point& center, double radius) const {
   return Circle(
       ObjectOf(Call("AddCircle", {PointToValue(center), Value::Double(radius)}), "AddCircle"));
 }
@@ -240,7 +240,7 @@ Polyline Block::AddLightWeightPolyline(const std::vector<double>& coordinates) c
   return Polyline(ObjectOf(Call("AddLightWeightPolyline", {Value::Doubles(coordinates)}),
                            "AddLightWeightPolyline"));
 }
-BlockReference Block::InsertBlock(const TAcadPoint& point, std::string_view name, double xscale,
+BlockReference Block::InsertBlock(const Point& point, std::string_view name, double xscale,
                                   double yscale, double zscale, double rotation) const {
   return BlockReference(
       ObjectOf(Call("InsertBlock",
@@ -255,7 +255,7 @@ std::int32_t Blocks::Count() const {
 Block Blocks::Item(std::int32_t index) const {
   return Block(ObjectOf(Call("Item", {Value::Int32(index)}), "Item"));
 }
-Block Blocks::Add(const TAcadPoint& origin, std::string_view name) const {
+Block Blocks::Add(const Point& origin, std::string_view name) const {
   return Block(
       ObjectOf(Call("Add", {PointToValue(origin), Value::Text(std::string(name))}), "Add"));
 }
@@ -285,7 +285,7 @@ void SelectionSet::Clear() const {
 void SelectionSet::Select(std::int32_t mode, const SelectionFilter& filter) const {
   Call("Select", {Value::Int32(mode), Value(), Value(), FilterTypes(filter), FilterValues(filter)});
 }
-void SelectionSet::Select(std::int32_t mode, const TAcadPoint& p1, const TAcadPoint& p2,
+void SelectionSet::Select(std::int32_t mode, const Point& p1, const Point& p2,
                           const SelectionFilter& filter) const {
   Call("Select", {Value::Int32(mode), PointToValue(p1), PointToValue(p2), FilterTypes(filter),
                   FilterValues(filter)});
@@ -293,7 +293,7 @@ void SelectionSet::Select(std::int32_t mode, const TAcadPoint& p1, const TAcadPo
 void SelectionSet::SelectOnScreen(const SelectionFilter& filter) const {
   Call("SelectOnScreen", {FilterTypes(filter), FilterValues(filter)});
 }
-void SelectionSet::SelectAtPoint(const TAcadPoint& p, const SelectionFilter& filter) const {
+void SelectionSet::SelectAtPoint(const Point& p, const SelectionFilter& filter) const {
   Call("SelectAtPoint", {PointToValue(p), FilterTypes(filter), FilterValues(filter)});
 }
 std::int32_t SelectionSet::Count() const {
@@ -324,12 +324,12 @@ PickedEntity Utility::GetEntity(std::string_view prompt) const {
   return PickedEntity{Entity(ObjectOf(args[0].value, "GetEntity")),
                       PointFromValue(args[1].value, "GetEntity")};
 }
-TAcadPoint Utility::GetPoint(const std::optional<TAcadPoint>& base, std::string_view prompt) const {
+Point Utility::GetPoint(const std::optional<Point>& base, std::string_view prompt) const {
   const Value b = base ? PointToValue(*base) : Value();
   return PointFromValue(Call("GetPoint", {b, Value::Text(std::string(prompt))}), "GetPoint");
 }
-TAcadPoint Utility::TranslateCoordinates(const TAcadPoint& p, CoordinateSystem from,
-                                         CoordinateSystem to, Translated what) const {
+Point Utility::TranslateCoordinates(const Point& p, CoordinateSystem from, CoordinateSystem to,
+                                    Translated what) const {
   return PointFromValue(
       Call("TranslateCoordinates", {PointToValue(p), Value::Int32(from), Value::Int32(to),
                                     Value::Int16(what == Translated::Displacement ? 1 : 0)}),

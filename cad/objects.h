@@ -26,10 +26,10 @@ namespace trivane::cad {
 // --- Conversions between plain values and automation values, in one place -----------------------
 
 // A point as the CAD takes it: an array of three doubles x, y, z indexed 0..2.
-Value PointToValue(const TAcadPoint& p);
+Value PointToValue(const Point& p);
 // A point as the CAD returns it. `member` names the call in the error when the value is not an
 // array of three doubles.
-TAcadPoint PointFromValue(const Value& v, std::string_view member);
+Point PointFromValue(const Value& v, std::string_view member);
 
 // Text alignment codes of single-line texts.
 enum TextAlignment : std::int32_t {
@@ -113,7 +113,7 @@ class Entity : public Wrapper {
   void Update() const;
   void Delete() const;
   void Erase() const;
-  void Rotate(const TAcadPoint& base, double angle) const;  // angle in radians, anticlockwise
+  void Rotate(const Point& base, double angle) const;  // angle in radians, anticlockwise
   void SetXdata(std::vector<std::int16_t> types, Value::Variants values) const;
   XdataValues GetXdata(std::string_view application) const;
 };
@@ -121,8 +121,8 @@ class Entity : public Wrapper {
 class Line : public Entity {
  public:
   using Entity::Entity;
-  TAcadPoint StartPoint() const;
-  TAcadPoint EndPoint() const;
+  Point StartPoint() const;
+  Point EndPoint() const;
 };
 
 // A lightweight polyline.
@@ -144,17 +144,17 @@ class Text : public Entity {
   void Alignment(std::int32_t a) const;
   double Rotation() const;  // radians
   void Rotation(double r) const;
-  TAcadPoint TextAlignmentPoint() const;
-  void TextAlignmentPoint(const TAcadPoint& p) const;
-  TAcadPoint InsertionPoint() const;
-  void InsertionPoint(const TAcadPoint& p) const;
+  Point TextAlignmentPoint() const;
+  void TextAlignmentPoint(const Point& p) const;
+  Point InsertionPoint() const;
+  void InsertionPoint(const Point& p) const;
   double Height() const;
 };
 
 class Circle : public Entity {
  public:
   using Entity::Entity;
-  TAcadPoint Center() const;
+  Point Center() const;
   double Radius() const;
 };
 
@@ -162,7 +162,7 @@ class BlockReference : public Entity {
  public:
   using Entity::Entity;
   std::string Name() const;
-  TAcadPoint InsertionPoint() const;
+  Point InsertionPoint() const;
   // Copies the block's entities into the reference's space; the reference itself stays.
   std::vector<Entity> Explode() const;
 };
@@ -175,13 +175,13 @@ class Block : public Wrapper {
   void Delete() const;
   std::int32_t Count() const;
   Entity Item(std::int32_t index) const;
-  Line AddLine(const TAcadPoint& start, const TAcadPoint& end) const;
-  Text AddText(std::string_view text, const TAcadPoint& insertion, double height) const;
-  Circle AddCircle(const TAcadPoint& center, double radius) const;
+  Line AddLine(const Point& start, const Point& end) const;
+  Text AddText(std::string_view text, const Point& insertion, double height) const;
+  Circle AddCircle(const Point& center, double radius) const;
   // A lightweight polyline through the plan points x0, y0, x1, y1, ... (at least two vertices).
   Polyline AddLightWeightPolyline(const std::vector<double>& coordinates) const;
   // A reference to the named block at `point`, with scale factors and rotation (radians).
-  BlockReference InsertBlock(const TAcadPoint& point, std::string_view name, double xscale,
+  BlockReference InsertBlock(const Point& point, std::string_view name, double xscale,
                              double yscale, double zscale, double rotation) const;
 };
 
@@ -190,7 +190,7 @@ class Blocks : public Wrapper {
   using Wrapper::Wrapper;
   std::int32_t Count() const;
   Block Item(std::int32_t index) const;
-  Block Add(const TAcadPoint& origin, std::string_view name) const;
+  Block Add(const Point& origin, std::string_view name) const;
 };
 
 class Layer : public Wrapper {
@@ -214,10 +214,10 @@ class SelectionSet : public Wrapper {
   void Clear() const;
   // Modes without points (last, all, previous): the points go as empty values.
   void Select(std::int32_t mode, const SelectionFilter& filter = {}) const;
-  void Select(std::int32_t mode, const TAcadPoint& p1, const TAcadPoint& p2,
+  void Select(std::int32_t mode, const Point& p1, const Point& p2,
               const SelectionFilter& filter = {}) const;
   void SelectOnScreen(const SelectionFilter& filter = {}) const;
-  void SelectAtPoint(const TAcadPoint& p, const SelectionFilter& filter = {}) const;
+  void SelectAtPoint(const Point& p, const SelectionFilter& filter = {}) const;
   std::int32_t Count() const;
   Entity Item(std::int32_t index) const;
   void Delete() const;
@@ -234,7 +234,7 @@ class SelectionSets : public Wrapper {
 // What GetEntity gives back: the entity under the pick box and the point the user picked.
 struct PickedEntity {
   Entity entity;
-  TAcadPoint point;
+  Point point;
 };
 
 // Coordinate systems of Utility::TranslateCoordinates.
@@ -249,11 +249,11 @@ enum class Translated { Position, Displacement };
 class Utility : public Wrapper {
  public:
   using Wrapper::Wrapper;
-  TAcadPoint TranslateCoordinates(const TAcadPoint& p, CoordinateSystem from, CoordinateSystem to,
-                                  Translated what) const;
+  Point TranslateCoordinates(const Point& p, CoordinateSystem from, CoordinateSystem to,
+                             Translated what) const;
   PickedEntity GetEntity(std::string_view prompt) const;
   // With a base point the CAD rubber-bands from it; without one the base goes as an empty value.
-  TAcadPoint GetPoint(const std::optional<TAcadPoint>& base, std::string_view prompt) const;
+  Point GetPoint(const std::optional<Point>& base, std::string_view prompt) const;
   void Prompt(std::string_view text) const;
 };
 

@@ -7,7 +7,7 @@
 namespace trivane::cad {
 
 std::optional<SegmentPick> PickedSegment(const Document& document, const Polyline& polyline,
-                                         const TAcadPoint& pick) {
+                                         const Point& pick) {
   double best = Distance(PointFromValue(document.GetVariable("EXTMIN"), "GetVariable"),
                          PointFromValue(document.GetVariable("EXTMAX"), "GetVariable"));
   const std::vector<double> coordinates = polyline.Coordinates();
@@ -15,12 +15,12 @@ std::optional<SegmentPick> PickedSegment(const Document& document, const Polylin
   if (n <= 2)
     return std::nullopt;
   auto vertex = [&](std::size_t i) {
-    return TAcadPoint{coordinates[2 * i], coordinates[2 * i + 1], 0.0};
+    return Point{coordinates[2 * i], coordinates[2 * i + 1], 0.0};
   };
 
   std::optional<SegmentPick> found;
-  auto tryRun = [&](const TAcadPoint& a, const TAcadPoint& b) {
-    const std::optional<TAcadPoint> foot = PerpendicularFoot(pick, a, b, true);
+  auto tryRun = [&](const Point& a, const Point& b) {
+    const std::optional<Point> foot = PerpendicularFoot(pick, a, b, true);
     if (!foot)
       return;
     const double d = Distance(pick, *foot);

@@ -11,9 +11,9 @@ namespace trivane::cad {
 // A picked segment: its start and end vertex (z = 0) and the foot of the perpendicular from the
 // pick point on it (z of the pick point).
 struct SegmentPick {
-  TAcadPoint foot;
-  TAcadPoint start;
-  TAcadPoint end;
+  Point foot;
+  Point start;
+  Point end;
 };
 
 // The segment of `polyline` whose perpendicular foot from `pick` lies on it and is nearest to the
@@ -23,6 +23,6 @@ struct SegmentPick {
 // earlier segment wins a tie. Empty when no foot lies on a segment, or when the polyline has two
 // vertices or fewer (a single segment is not handled here). Automation errors pass to the caller.
 std::optional<SegmentPick> PickedSegment(const Document& document, const Polyline& polyline,
-                                         const TAcadPoint& pick);
+                                         const Point& pick);
 
 }  // namespace trivane::cad

@@ -150,7 +150,7 @@ int Coords(const CoordsArgs& a, std::ostream& out, std::ostream& err) {
   if (!a.at && !a.polyline)
     throw UsageError("coords: give the parcel by --at X,Y or --polyline X,Y");
   const std::string& where = a.at ? *a.at : *a.polyline;
-  const std::optional<TAcadPoint> point = ParsePoint(where);
+  const std::optional<Point> point = ParsePoint(where);
   if (!point)
     throw UsageError(std::string(a.at ? "--at" : "--polyline") + ": not a point X,Y: " + where);
   // The command's own lines are no output; its messages go to the error stream.

@@ -10,7 +10,7 @@
 
 namespace trivane::cli {
 
-std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, const TAcadPoint& at,
+std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, const Point& at,
                                                           ParcelBy by) {
   commands::CommandContext c = session.program().State().Context(session.form());
   try {
@@ -19,7 +19,7 @@ std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, cons
     const cad::Application application = commands::CadApplication(c);
     const commands::AreaTableInputs inputs =
         commands::ReadAreaTableInputs(session.form(), commands::TableColumns::kHeron);
-    std::vector<TAcadPoint> boundary;
+    std::vector<Point> boundary;
     if (by == ParcelBy::kPolylinePick) {
       session.host().user().Push(host::UserAnswer::Pick(at));
       try {

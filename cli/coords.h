@@ -28,7 +28,7 @@ enum class ParcelBy { kPointInside, kPolylinePick };
 // window's settings now, corners named from the session's next point number. Nothing is drawn
 // (a traced boundary is erased again). Empty, after the command's message (in the session's
 // transcript), when there is no parcel there. UsageError when the settings make no table.
-std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, const TAcadPoint& at,
+std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, const Point& at,
                                                           ParcelBy by);
 
 }  // namespace trivane::cli

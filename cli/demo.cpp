@@ -5,7 +5,7 @@
 
 namespace trivane::cli {
 
-std::vector<TAcadPoint> DemoParcelCorners() {
+std::vector<Point> DemoParcelCorners() {
   // Coordinates as a survey gives them, to the millimetre.
   return {
       {10000.000, 10000.000, 0.0}, {18350.420, 9720.115, 0.0},  {26480.760, 9885.330, 0.0},
@@ -18,7 +18,7 @@ std::vector<TAcadPoint> DemoParcelCorners() {
 host::Drawing DemoParcelDrawing() {
   host::Drawing drawing;
   drawing.AddLayer(kDemoParcelLayer);
-  const std::vector<TAcadPoint> corners = DemoParcelCorners();
+  const std::vector<Point> corners = DemoParcelCorners();
   for (std::size_t i = 0; i < corners.size(); ++i) {
     host::Entity side;
     side.shape = host::LineShape{corners[i], corners[(i + 1) % corners.size()]};

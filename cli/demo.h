@@ -17,7 +17,7 @@ namespace trivane::cli {
 
 // The parcel's corners, anticlockwise, in millimetres (drawing units; the scale 1000 shows
 // metres): an irregular lot of about 30 m by 20 m with one re-entrant corner.
-std::vector<TAcadPoint> DemoParcelCorners();
+std::vector<Point> DemoParcelCorners();
 // The layer the parcel's sides are drawn on.
 inline constexpr std::string_view kDemoParcelLayer = "筆界";
 // A new drawing holding the parcel's sides as LINE entities on kDemoParcelLayer.

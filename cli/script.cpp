@@ -165,8 +165,8 @@ class Parser {
     return ClickAction{button, {}};
   }
 
-  static TAcadPoint Point(const SourceLine& where, std::string_view text, std::string_view what) {
-    const std::optional<TAcadPoint> p = ParsePoint(text);
+  static Point PointOnLine(const SourceLine& where, std::string_view text, std::string_view what) {
+    const std::optional<Point> p = ParsePoint(text);
     if (!p)
       throw LineError(where, std::string(what) + " needs a point X,Y or X,Y,Z, got \"" +
                                  std::string(text) + "\"");
@@ -180,8 +180,8 @@ class Parser {
     if (first.empty() || secondPoint.empty() || !extra.empty())
       throw LineError(where, "select " + std::string(kind) + " needs two corners: select " +
                                  std::string(kind) + " X1,Y1 X2,Y2");
-    const TAcadPoint a = Point(where, first, "a window corner");
-    const TAcadPoint b = Point(where, secondPoint, "a window corner");
+    const Point a = PointOnLine(where, first, "a window corner");
+    const Point b = PointOnLine(where, secondPoint, "a window corner");
     return SameWord(kind, "window") ? host::UserAnswer::Window(a, b)
                                     : host::UserAnswer::Crossing(a, b);
   }
@@ -192,9 +192,9 @@ class Parser {
                                  "\" must follow the click whose prompt it answers");
     host::UserAnswer answer;
     if (SameWord(keyword, "point")) {
-      answer = host::UserAnswer::Point(Point(where, rest, "point"));
+      answer = host::UserAnswer::Point(PointOnLine(where, rest, "point"));
     } else if (SameWord(keyword, "entity")) {
-      answer = host::UserAnswer::Pick(Point(where, rest, "entity"));
+      answer = host::UserAnswer::Pick(PointOnLine(where, rest, "entity"));
     } else if (SameWord(keyword, "cancel")) {
       if (!rest.empty())
         throw LineError(where, "cancel takes nothing after it");
@@ -233,7 +233,7 @@ const ButtonName* FindButton(std::string_view word) {
   return nullptr;
 }
 
-std::optional<TAcadPoint> ParsePoint(std::string_view text) {
+std::optional<Point> ParsePoint(std::string_view text) {
   const std::vector<std::string> parts = SplitCommaList(text);
   if (parts.size() != 2 && parts.size() != 3)
     return std::nullopt;
@@ -244,7 +244,7 @@ std::optional<TAcadPoint> ParsePoint(std::string_view text) {
       return std::nullopt;
     v[i] = *d;
   }
-  return TAcadPoint{v[0], v[1], v[2]};
+  return Point{v[0], v[1], v[2]};
 }
 
 Script ParseScript(std::string_view text, const std::string& file) {

@@ -87,6 +87,6 @@ Script ReadScriptFile(const std::filesystem::path& path);
 
 // "x,y" or "x,y,z": plain decimal numbers with "." as the decimal point, blanks around each
 // allowed; nothing for anything else.
-std::optional<TAcadPoint> ParsePoint(std::string_view text);
+std::optional<Point> ParsePoint(std::string_view text);
 
 }  // namespace trivane::cli

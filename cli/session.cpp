@@ -194,7 +194,7 @@ void Session::SetDrawing(host::Drawing drawing) {
                           low.y >= vars.VIEWCTR.y - half && high.y <= vars.VIEWCTR.y + half;
     if (!showsAll) {
       vars.VIEWSIZE = std::max(size, vars.VIEWSIZE);
-      vars.VIEWCTR = TAcadPoint{low.x / 2 + high.x / 2, low.y / 2 + high.y / 2, 0.0};
+      vars.VIEWCTR = Point{low.x / 2 + high.x / 2, low.y / 2 + high.y / 2, 0.0};
     }
   }
   recordsAtStart_ = CountTriangleRecords(host_->drawing());
@@ -329,7 +329,7 @@ void Session::SetSystemVariable(const SourceLine& where, const SysvarAction& var
     return;
   }
   if (var.name == "VIEWCTR") {
-    const std::optional<TAcadPoint> p = ParsePoint(var.value);
+    const std::optional<Point> p = ParsePoint(var.value);
     if (!p)
       throw bad("a point X,Y");
     vars.VIEWCTR = *p;
@@ -365,7 +365,7 @@ void Session::SetSystemVariable(const SourceLine& where, const SysvarAction& var
       break;
     }
     case cad::Value::Type::DoubleArray: {
-      const std::optional<TAcadPoint> p = ParsePoint(var.value);
+      const std::optional<Point> p = ParsePoint(var.value);
       if (!p)
         throw bad("a point X,Y");
       value = current.GetDoubles().size() == 2 ? cad::Value::Doubles({p->x, p->y})

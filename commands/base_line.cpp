@@ -16,7 +16,7 @@ constexpr std::string_view kBasePrompt = "基準線を選択 : ";
 constexpr std::string_view kSidePrompt = "作成側を指示 : ";
 
 // Of the two apexes, the one nearer to `toward`; x1 on a tie. Empty unless there are two.
-std::optional<TAcadPoint> NearerApex(const TriangleApexes& apexes, const TAcadPoint& toward) {
+std::optional<Point> NearerApex(const TriangleApexes& apexes, const Point& toward) {
   if (apexes.result != ApexResult::kTwo)
     return std::nullopt;
   return Distance(apexes.x1, toward) > Distance(apexes.x2, toward) ? apexes.x2 : apexes.x1;
@@ -36,7 +36,7 @@ void Button1Click(CommandContext& c) {
     const cad::UndoGroup undo(document);
     const cad::PickedEntity picked = document.Utility().GetEntity(kBasePrompt);
     const std::string name = picked.entity.EntityName();
-    TAcadPoint q, s, e;
+    Point q, s, e;
     if (name == kLineEntity) {
       const cad::Line line(picked.entity.object());
       s = line.StartPoint();
@@ -57,8 +57,8 @@ void Button1Click(CommandContext& c) {
   });
 }
 
-void BuildTriangleOnBase(CommandContext& c, const cad::Document& document, const TAcadPoint& q,
-                         const TAcadPoint& s, const TAcadPoint& e) {
+void BuildTriangleOnBase(CommandContext& c, const cad::Document& document, const Point& q,
+                         const Point& s, const Point& e) {
   const double h = ReadDecimal(c.window, "Edit3");
   const double scale = ReadDecimal(c.window, "Edit8");
   const double multiplier = ReadDecimal(c.window, "Edit17");
@@ -78,8 +78,8 @@ void BuildTriangleOnBase(CommandContext& c, const cad::Document& document, const
     return;
 
   cad::FrontCadWindow(c.link);
-  const TAcadPoint side = document.Utility().GetPoint(std::nullopt, kSidePrompt);
-  const std::optional<TAcadPoint> apex = NearerApex(TriangleApex(s, a, e, b), side);
+  const Point side = document.Utility().GetPoint(std::nullopt, kSidePrompt);
+  const std::optional<Point> apex = NearerApex(TriangleApex(s, a, e, b), side);
   if (!apex)
     return;
   const annotate::AngleSettings angles = ReadAngleSettings(document);
@@ -111,16 +111,16 @@ void Button9Click(CommandContext& c) {
     const bool threeSides = HeronMethod(c.window);
     const annotate::AngleSettings angles = ReadAngleSettings(document);
 
-    const TAcadPoint p1 = c.LastBaseTriangle.p1;
-    const TAcadPoint p2 = c.LastBaseTriangle.p2;
-    const TAcadPoint p3 = c.LastBaseTriangle.p3;
+    const Point p1 = c.LastBaseTriangle.p1;
+    const Point p2 = c.LastBaseTriangle.p2;
+    const Point p3 = c.LastBaseTriangle.p3;
     const double da = Distance(p1, p3);
     const double db = Distance(p2, p3);
-    const std::optional<TAcadPoint> same = NearerApex(TriangleApex(p1, da, p2, db), p3);
-    const std::optional<TAcadPoint> exchanged = NearerApex(TriangleApex(p1, db, p2, da), p3);
+    const std::optional<Point> same = NearerApex(TriangleApex(p1, da, p2, db), p3);
+    const std::optional<Point> exchanged = NearerApex(TriangleApex(p1, db, p2, da), p3);
     if (!same || !exchanged)
       return;
-    const TAcadPoint apex = Distance(*same, p3) > Distance(*exchanged, p3) ? *same : *exchanged;
+    const Point apex = Distance(*same, p3) > Distance(*exchanged, p3) ? *same : *exchanged;
     c.LastBaseTriangle.p3 = apex;
 
     // As for the build: enabled again only once the reversed triangle is built.
@@ -147,15 +147,14 @@ void Button9Click(CommandContext& c) {
   });
 }
 
-void AnnotateTriangle(CommandContext& c, const cad::Document& document, const TAcadPoint& p1,
-                      const TAcadPoint& p2, const TAcadPoint& p3, double h, int decimals,
-                      RoundingMode mode, double scale, const annotate::AngleSettings& angles,
-                      bool threeSides) {
+void AnnotateTriangle(CommandContext& c, const cad::Document& document, const Point& p1,
+                      const Point& p2, const Point& p3, double h, int decimals, RoundingMode mode,
+                      double scale, const annotate::AngleSettings& angles, bool threeSides) {
   const CommandLayers layers = ReadLayers(c.window);
   const annotate::MarkerStyle marker = ReadMarkerStyle(c);
   const annotate::LabelFormat format{h, decimals, mode, scale};
   const annotate::WriterContext w = WriterFor(c, document, angles);
-  const TAcadTriangle t{p1, p2, p3};
+  const Triangle t{p1, p2, p3};
 
   cad::EnsureLayer(document, layers.side);
   annotate::PutSideLine(w, p1, p3, annotate::IfPresent::kSkip, layers.side);
@@ -167,7 +166,7 @@ void AnnotateTriangle(CommandContext& c, const cad::Document& document, const TA
     annotate::PutThreeSideMarker(w, t, marker);
   } else {
     const BaseHeight bh = BaseAndHeight(t);
-    const TAcadPoint foot = annotate::HeightFoot(bh);
+    const Point foot = annotate::HeightFoot(bh);
     const BaseHeightText printed = annotate::PrintedBaseHeightOf(t, format);
     annotate::PutLabelText(w, bh.start, bh.end, printed.base, format.height,
                            annotate::IfPresent::kSkip, layers.text);

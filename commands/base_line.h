@@ -22,8 +22,8 @@ void Button1Click(CommandContext& c);
 // triangle stands on (the apex nearer that point is taken). The triangle (s, e, apex) becomes
 // LastBaseTriangle, the creation list is emptied and switched on, "a-b反転" is enabled, and the
 // triangle is drawn by AnnotateTriangle. A build that stops earlier changes none of that state.
-void BuildTriangleOnBase(CommandContext& c, const cad::Document& document, const TAcadPoint& q,
-                         const TAcadPoint& s, const TAcadPoint& e);
+void BuildTriangleOnBase(CommandContext& c, const cad::Document& document, const Point& q,
+                         const Point& s, const Point& e);
 
 // Exchanges a and b on LastBaseTriangle: deletes the entities of the creation list, sets the number
 // back by one, and draws the mirrored triangle in their place. A deletion that fails leaves
@@ -35,9 +35,8 @@ void Button9Click(CommandContext& c);
 // method (threeSides: "ﾍﾛﾝ", else "三斜" with its height line on the height layer); the number
 // steps up. The layers are made sure of before anything is written on them. The marker settings
 // (Edit5, Edit6) are read before the first entity is drawn.
-void AnnotateTriangle(CommandContext& c, const cad::Document& document, const TAcadPoint& p1,
-                      const TAcadPoint& p2, const TAcadPoint& p3, double h, int decimals,
-                      RoundingMode mode, double scale, const annotate::AngleSettings& angles,
-                      bool threeSides);
+void AnnotateTriangle(CommandContext& c, const cad::Document& document, const Point& p1,
+                      const Point& p2, const Point& p3, double h, int decimals, RoundingMode mode,
+                      double scale, const annotate::AngleSettings& angles, bool threeSides);
 
 }  // namespace trivane::commands

@@ -160,23 +160,23 @@ annotate::WriterContext WriterFor(CommandContext& c, const cad::Document& docume
   return annotate::WriterContext{document, angles, c.creation, c.link, c.programFolder};
 }
 
-std::optional<TAcadLine> PickSide(const cad::Document& document, std::string_view prompt) {
+std::optional<Segment> PickSide(const cad::Document& document, std::string_view prompt) {
   const cad::PickedEntity picked = document.Utility().GetEntity(prompt);
   const std::string name = picked.entity.EntityName();
   if (name == kLineEntity) {
     const cad::Line line(picked.entity.object());
-    return TAcadLine{line.StartPoint(), line.EndPoint()};
+    return Segment{line.StartPoint(), line.EndPoint()};
   }
   if (name == kPolylineEntity) {
     const cad::Polyline polyline(picked.entity.object());
     // A polyline of two vertices is one side, whichever point of it was picked.
     const std::vector<double> c = polyline.Coordinates();
     if (c.size() / 2 == 2)
-      return TAcadLine{{c[0], c[1], 0.0}, {c[2], c[3], 0.0}};
+      return Segment{{c[0], c[1], 0.0}, {c[2], c[3], 0.0}};
     const std::optional<cad::SegmentPick> segment =
         cad::PickedSegment(document, polyline, picked.point);
     if (segment)
-      return TAcadLine{segment->start, segment->end};
+      return Segment{segment->start, segment->end};
   }
   return std::nullopt;
 }

@@ -133,7 +133,7 @@ inline constexpr std::string_view kNumberInUseText =
 // The side the user picks at `prompt`: a line as it is, a lightweight polyline of two vertices as
 // its one segment, or the picked segment of a longer one. Empty for any other entity and for a
 // polyline pick that finds no segment.
-std::optional<TAcadLine> PickSide(const cad::Document& document, std::string_view prompt);
+std::optional<Segment> PickSide(const cad::Document& document, std::string_view prompt);
 
 // What the writers work with for this command.
 annotate::WriterContext WriterFor(CommandContext& c, const cad::Document& document,

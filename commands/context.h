@@ -74,7 +74,7 @@ struct CommandContext {
   NumberSettings& numbers;
   annotate::CreationList& creation;
   SelectionBuffers& buffers;
-  TAcadTriangle& LastBaseTriangle;
+  Triangle& LastBaseTriangle;
   std::filesystem::path programFolder;  // folder of the program file (marker DXF files go here)
   // The number of the next corner name "P1", "P2", ... the coordinate table writes; it runs on
   // across commands for the whole run, as the triangle number does.

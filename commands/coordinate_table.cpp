@@ -27,13 +27,13 @@ std::string Metres(std::int64_t millimetres) {
 
 // A number text stands where it is justified: a left-aligned text on its insertion point, any
 // other on its alignment point (a marker's text on its circle's centre).
-TAcadPoint JustificationPoint(const cad::Text& text) {
+Point JustificationPoint(const cad::Text& text) {
   return text.Alignment() == cad::kAlignmentLeft ? text.InsertionPoint()
                                                  : text.TextAlignmentPoint();
 }
 
-std::vector<TAcadPoint> DrawingCorners(const CoordinateArea& area) {
-  std::vector<TAcadPoint> corners;
+std::vector<Point> DrawingCorners(const CoordinateArea& area) {
+  std::vector<Point> corners;
   for (const SurveyCorner& c : area.corners)
     corners.push_back(c.drawing);
   return corners;
@@ -47,9 +47,8 @@ void PutCornerNames(CommandContext& c, const cad::Document& document, const Coor
   const cad::Block modelSpace = document.ModelSpace();
   const std::size_t n = area.corners.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const TAcadPoint at =
-        OutsideCorner(area.corners[(i + n - 1) % n].drawing, area.corners[i].drawing,
-                      area.corners[(i + 1) % n].drawing, height);
+    const Point at = OutsideCorner(area.corners[(i + n - 1) % n].drawing, area.corners[i].drawing,
+                                   area.corners[(i + 1) % n].drawing, height);
     const cad::Text text =
         modelSpace.AddText(PointName(c.NextPointNumber + static_cast<int>(i)), at, height);
     text.Layer(layer);
@@ -62,13 +61,13 @@ void PutCornerNames(CommandContext& c, const cad::Document& document, const Coor
 
 }  // namespace
 
-std::vector<TAcadPoint> PickClosedPolyline(CommandContext& c, const cad::Document& document) {
+std::vector<Point> PickClosedPolyline(CommandContext& c, const cad::Document& document) {
   const cad::PickedEntity picked = document.Utility().GetEntity(kClosedPolylinePrompt);
   if (picked.entity.EntityName() == kPolylineEntity) {
     const cad::Polyline polyline(picked.entity.object());
     if (polyline.Closed()) {
       const std::vector<double> xy = polyline.Coordinates();
-      std::vector<TAcadPoint> corners;
+      std::vector<Point> corners;
       for (std::size_t k = 0; k + 1 < xy.size(); k += 2)
         corners.push_back({xy[k], xy[k + 1], 0.0});
       return corners;
@@ -102,7 +101,7 @@ TableLayout LayoutCoordinateTable(const AreaTableInputs& in, const NumberSetting
   return LayoutRuledTable(in.widths, in.rowHeight, header, std::move(body), closing);
 }
 
-TriangleRecords RecordsInside(const cad::SelectionSet& set, std::span<const TAcadPoint> polygon) {
+TriangleRecords RecordsInside(const cad::SelectionSet& set, std::span<const Point> polygon) {
   TriangleRecords records;
   const std::int32_t count = set.Count();
   for (std::int32_t i = 0; i < count; ++i) {
@@ -160,7 +159,7 @@ std::string CoverageMessage(const Coverage& coverage) {
 }
 
 std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
-                                         std::span<const TAcadPoint> boundary, double scale) {
+                                         std::span<const Point> boundary, double scale) {
   std::optional<CoordinateArea> area = CoordinateMethod(boundary, scale);
   if (!area)
     return std::nullopt;
@@ -175,11 +174,11 @@ std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
 
 void Button15Click(CommandContext& c, std::string_view sender) {
   RunDrawingCommand(c, [&](const cad::Document& document) {
-    std::vector<TAcadPoint> boundary;
+    std::vector<Point> boundary;
     if (sender == "Button16") {
       boundary = PickClosedPolyline(c, document);
     } else {
-      const TAcadPoint p = document.Utility().GetPoint(std::nullopt, kRegionPrompt);
+      const Point p = document.Utility().GetPoint(std::nullopt, kRegionPrompt);
       document.Utility().Prompt(kPointTaken);
       boundary = TraceBoundary(c, CadApplication(c), document, p);
     }

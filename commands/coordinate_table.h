@@ -59,7 +59,7 @@ TableLayout LayoutCoordinateTable(const AreaTableInputs& inputs, const NumberSet
 // The records of the number texts in `set` whose justification point (the insertion point of a
 // left-aligned text, else its alignment point: a marker's circle centre) lies inside `polygon`,
 // sorted by number.
-TriangleRecords RecordsInside(const cad::SelectionSet& set, std::span<const TAcadPoint> polygon);
+TriangleRecords RecordsInside(const cad::SelectionSet& set, std::span<const Point> polygon);
 
 // The check of `records` against the parcel: their areas by Heron's formula from the sides
 // divided by `scale`. Empty when there are no records.
@@ -81,13 +81,13 @@ std::string CoverageMessage(const Coverage& coverage);
 // The corners of the closed lightweight polyline the user picks ("閉じたポリラインを選択 : ");
 // empty, after the message "閉じたポリラインではありません．", for anything else. The polyline
 // stays.
-std::vector<TAcadPoint> PickClosedPolyline(CommandContext& c, const cad::Document& document);
+std::vector<Point> PickClosedPolyline(CommandContext& c, const cad::Document& document);
 
 // Measures the parcel bounded by `boundary` (drawing units, divided by `scale`) and checks the
 // number markers of the whole drawing that stand inside it. Empty when the boundary makes no
 // parcel (fewer than three corners, no area). Draws nothing.
 std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
-                                         std::span<const TAcadPoint> boundary, double scale);
+                                         std::span<const Point> boundary, double scale);
 
 // The handler of Button15 and Button16; `sender` names the button clicked. Errors end the
 // command silently, as the other commands do; a table block already made is deleted.

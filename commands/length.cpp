@@ -14,7 +14,7 @@ void Button11Click(CommandContext& c) {
   RunDrawingCommand(c, [&](const cad::Document& document) {
     // The body's own error ends the command silently; SNAPMODE is back.
     cad::WithSnapOff(document, [&] {
-      const std::optional<TAcadLine> side = PickSide(document, kLengthSidePrompt);
+      const std::optional<Segment> side = PickSide(document, kLengthSidePrompt);
       if (!side)
         return;
       const double h = ReadDecimal(c.window, "Edit3");
@@ -22,7 +22,7 @@ void Button11Click(CommandContext& c) {
       const annotate::AngleSettings angles = ReadAngleSettings(document);
       const std::string layer = c.window.Text("Edit12");
       cad::EnsureLayer(document, layer);
-      annotate::PutLabelText(WriterFor(c, document, angles), side->st, side->ed,
+      annotate::PutLabelText(WriterFor(c, document, angles), side->start, side->end,
                              LabelFormatOf(c, h, scale), annotate::IfPresent::kSkip, layer);
     });
   });

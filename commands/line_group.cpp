@@ -21,21 +21,21 @@ bool TakeObject(SelectionBuffers& buffers, const cad::Entity& entity, std::int32
   const std::string name = entity.EntityName();
   if (name == kLineEntity) {
     const cad::Line line(entity.object());
-    TAcadLineBlk record;
-    record.st = line.StartPoint();
-    record.ed = line.EndPoint();
+    SelectedLine record;
+    record.start = line.StartPoint();
+    record.end = line.EndPoint();
     buffers.LineRecords.push_back(record);
     return true;
   }
   if (name == kPolylineEntity) {
     const cad::Polyline polyline(entity.object());
-    TLwpBlk record;
+    SelectedPolyline record;
     record.ihand = index;
     record.code70 = polyline.Closed() ? 1 : 0;
     const std::vector<double> c = polyline.Coordinates();
     buffers.PolylineRecords.push_back(record);
     for (std::size_t k = 0; k + 1 < c.size(); k += 2) {
-      TLwpEle vertex;
+      SelectedVertex vertex;
       vertex.ihand = index;
       vertex.code10 = {c[k], c[k + 1], 0.0};
       vertex.code42 = 0.0;
@@ -86,14 +86,14 @@ void TrianglesFromLineGroup(CommandContext& c, const cad::Application& applicati
   }
   if (n < 3)
     return;
-  std::vector<TAcadLine> segments;
+  std::vector<Segment> segments;
   segments.reserve(n);
-  for (const TAcadLineBlk& record : c.buffers.LineRecords)
-    segments.push_back({record.st, record.ed});
+  for (const SelectedLine& record : c.buffers.LineRecords)
+    segments.push_back({record.start, record.end});
   // Each piece of land once: the faces of the network the lines draw. Those that are triangles are
   // numbered; the others are counted and reported, so that no land goes missing without a word.
   const LandPieces pieces = FindLandPieces(segments);
-  std::vector<TAcadTriangle> triangles = pieces.triangles;
+  std::vector<Triangle> triangles = pieces.triangles;
   const auto reportOthers = [&] {
     if (!pieces.complete)
       ShowRefusal(c, kLinesNotSortedText, kNoSegmentsCaption);

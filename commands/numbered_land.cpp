@@ -15,17 +15,17 @@ namespace {
 
 struct Marker {
   cad::Text text;
-  TAcadPoint position;
+  Point position;
 };
 
 // The number texts with a triangle record that reach into the box of the triangles.
 std::vector<Marker> MarkersAround(const cad::Document& document,
-                                  std::span<const TAcadTriangle> triangles) {
+                                  std::span<const Triangle> triangles) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
-  TAcadPoint low{kInf, kInf, 0.0};
-  TAcadPoint high{-kInf, -kInf, 0.0};
-  for (const TAcadTriangle& t : triangles) {
-    for (const TAcadPoint& p : {t.p1, t.p2, t.p3}) {
+  Point low{kInf, kInf, 0.0};
+  Point high{-kInf, -kInf, 0.0};
+  for (const Triangle& t : triangles) {
+    for (const Point& p : {t.p1, t.p2, t.p3}) {
       low = {std::min(low.x, p.x), std::min(low.y, p.y), 0.0};
       high = {std::max(high.x, p.x), std::max(high.y, p.y), 0.0};
     }
@@ -49,15 +49,14 @@ std::vector<Marker> MarkersAround(const cad::Document& document,
 
 }  // namespace
 
-NumberedLand FindNumberedLand(const cad::Document& document,
-                              std::span<const TAcadTriangle> triangles) {
+NumberedLand FindNumberedLand(const cad::Document& document, std::span<const Triangle> triangles) {
   NumberedLand found;
   if (triangles.empty())
     return found;
   const std::vector<Marker> markers = MarkersAround(document, triangles);
   if (markers.empty())
     return found;
-  std::vector<TAcadPoint> positions;
+  std::vector<Point> positions;
   positions.reserve(markers.size());
   for (const Marker& m : markers)
     positions.push_back(m.position);
@@ -78,7 +77,7 @@ NumberedLand FindNumberedLand(const cad::Document& document,
 }
 
 bool RefuseNumberedLand(CommandContext& c, const cad::Document& document,
-                        std::span<const TAcadTriangle> triangles) {
+                        std::span<const Triangle> triangles) {
   const NumberedLand found = FindNumberedLand(document, triangles);
   if (found.empty())
     return false;

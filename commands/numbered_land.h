@@ -27,14 +27,13 @@ struct NumberedLand {
 // crossing-window selection over the triangles' box (texts with extended data of the record's
 // application only), then each text's position (its alignment point, or its insertion point when
 // left-aligned) against the triangles.
-NumberedLand FindNumberedLand(const cad::Document& document,
-                              std::span<const TAcadTriangle> triangles);
+NumberedLand FindNumberedLand(const cad::Document& document, std::span<const Triangle> triangles);
 
 // Refuses a command whose new triangles overlap numbered land: shows kLandNumberedText with the
 // numbers found (a refusal, ShowRefusal) and gives true. False, with nothing shown, when none of
 // the triangles holds a marker.
 bool RefuseNumberedLand(CommandContext& c, const cad::Document& document,
-                        std::span<const TAcadTriangle> triangles);
+                        std::span<const Triangle> triangles);
 
 // The messages. {} is the list of numbers (NumberList), or the count and then the list.
 inline constexpr std::string_view kLandNumberedText =

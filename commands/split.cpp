@@ -24,13 +24,13 @@ constexpr std::uint32_t kBoundaryWaitMs = 200;
 
 // The boundary the command traced, read from the newest entity, which is erased once read.
 // Empty (no message) when the newest entity is not a lightweight polyline; it then stays.
-std::vector<TAcadPoint> TakeBoundary(const cad::Document& document, std::int64_t id) {
+std::vector<Point> TakeBoundary(const cad::Document& document, std::int64_t id) {
   const cad::Entity entity = document.ObjectIdToObject(id);
   if (entity.EntityName() != kPolylineEntity)
     return {};
   const cad::Polyline polyline(entity.object());
   const std::vector<double> c = polyline.Coordinates();
-  std::vector<TAcadPoint> boundary;
+  std::vector<Point> boundary;
   for (std::size_t k = 0; k + 1 < c.size(); k += 2)
     boundary.push_back({c[k], c[k + 1], 0.0});
   polyline.Erase();
@@ -41,10 +41,10 @@ std::vector<TAcadPoint> TakeBoundary(const cad::Document& document, std::int64_t
 // within the tolerance dropped, as the split drops it), its diagonals the cuts, checked to tile
 // the region like any split. A region that is no simple polygon (a boundary that touches itself)
 // takes the split that finishes a stall by its constrained Delaunay triangulation instead.
-std::optional<ContinuedSplit> PrintStableSplit(const std::vector<TAcadPoint>& boundary,
+std::optional<ContinuedSplit> PrintStableSplit(const std::vector<Point>& boundary,
                                                double viewHeight, const PrintRules& rules,
-                                               std::vector<TAcadLine>& cuts) {
-  const std::vector<TAcadPoint> corners = DropRepeatedVertices(boundary);
+                                               std::vector<Segment>& cuts) {
+  const std::vector<Point> corners = DropRepeatedVertices(boundary);
   if (const std::optional<StableTriangulation> stable = PrintStableTriangulation(corners, rules)) {
     if (!TrianglesTilePolygon(corners, stable->triangles))
       return std::nullopt;
@@ -53,7 +53,7 @@ std::optional<ContinuedSplit> PrintStableSplit(const std::vector<TAcadPoint>& bo
   }
   return SplitPolygon(
       boundary, viewHeight,
-      [&](const TAcadPoint& from, const TAcadPoint& to) {
+      [&](const Point& from, const Point& to) {
         cuts.push_back({from, to});
       },
       WhenStalled::kTriangulateTheRest, Slivers::kAvoided);
@@ -61,12 +61,12 @@ std::optional<ContinuedSplit> PrintStableSplit(const std::vector<TAcadPoint>& bo
 
 }  // namespace
 
-std::string BoundaryCommand(const TAcadPoint& p) {
+std::string BoundaryCommand(const Point& p) {
   return "_-BOUNDARY A O P \r" + FormatFixed(p.x, 4) + "," + FormatFixed(p.y, 4) + "\r\r";
 }
 
-std::vector<TAcadPoint> TraceBoundary(CommandContext& c, const cad::Application& application,
-                                      const cad::Document& document, const TAcadPoint& p) {
+std::vector<Point> TraceBoundary(CommandContext& c, const cad::Application& application,
+                                 const cad::Document& document, const Point& p) {
   const std::int64_t before = cad::LastEntityId(document);
   document.SendCommand(BoundaryCommand(p));
   cad::WaitCadIdle(c.link, application, kBoundaryWaitMs);
@@ -81,14 +81,14 @@ std::vector<TAcadPoint> TraceBoundary(CommandContext& c, const cad::Application&
 void Button10Click(CommandContext& c, std::string_view sender) {
   const bool annotate = sender != "Button12";
   RunDrawingCommand(c, [&](const cad::Document& document) {
-    const TAcadPoint p = document.Utility().GetPoint(std::nullopt, kRegionPrompt);
+    const Point p = document.Utility().GetPoint(std::nullopt, kRegionPrompt);
     document.Utility().Prompt(kPointTaken);
     SplitRegionAtPoint(c, CadApplication(c), p, annotate);
     document.Regen(0);
   });
 }
 
-void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, const TAcadPoint& p,
+void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, const Point& p,
                         bool annotate) {
   const double h = ReadDecimal(c.window, "Edit3");
   const double scale = ReadDecimal(c.window, "Edit8");
@@ -102,7 +102,7 @@ void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, 
   const annotate::AngleSettings angles = ReadAngleSettings(document);
   const double viewHeight = document.GetVariable("VIEWSIZE").ToDouble();
 
-  const std::vector<TAcadPoint> boundary = TraceBoundary(c, application, document, p);
+  const std::vector<Point> boundary = TraceBoundary(c, application, document, p);
 
   // A polygon of n corners makes at most n - 2 triangles; refused before the first cut is drawn.
   if (!boundary.empty() && annotate &&
@@ -112,7 +112,7 @@ void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, 
     // The cuts are drawn once the split is known to be sound and to number no land twice: a
     // split that fails or is refused leaves the drawing as it found it, so a second click is the
     // same attempt.
-    std::vector<TAcadLine> cuts;
+    std::vector<Segment> cuts;
     // "Well shaped" (細長い三角形を避ける): the triangulation whose areas survive printing best
     // for the method, decimals and rounding in force; off, the 60-degree passes alone.
     const bool wellShaped = c.window.Checked("CheckBox5");
@@ -123,7 +123,7 @@ void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, 
         wellShaped ? PrintStableSplit(boundary, viewHeight, rules, cuts)
                    : SplitPolygon(
                          boundary, viewHeight,
-                         [&](const TAcadPoint& from, const TAcadPoint& to) {
+                         [&](const Point& from, const Point& to) {
                            cuts.push_back({from, to});
                          },
                          WhenStalled::kFail, Slivers::kAllowed);
@@ -131,8 +131,8 @@ void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, 
       ShowRefusal(c, kSplitFailedText, kSplitFailedCaption);
     } else if (!RefuseNumberedLand(c, document, split->triangles)) {
       const cad::Block modelSpace = document.ModelSpace();
-      for (const TAcadLine& cut : cuts) {
-        const cad::Line line = modelSpace.AddLine(cut.st, cut.ed);
+      for (const Segment& cut : cuts) {
+        const cad::Line line = modelSpace.AddLine(cut.start, cut.end);
         line.Layer(layers.side);
         line.Update();
       }
@@ -147,18 +147,18 @@ void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, 
 }
 
 void LabelTriangles(CommandContext& c, const cad::Document& document,
-                    std::span<const TAcadTriangle> triangles, double h, double scale,
+                    std::span<const Triangle> triangles, double h, double scale,
                     const annotate::AngleSettings& angles) {
   constexpr double kSameSide = kNearTolerance;
   const annotate::WriterContext w = WriterFor(c, document, angles);
   const annotate::LabelFormat format = LabelFormatOf(c, h, scale);
-  std::vector<TAcadLine> labelled;
+  std::vector<Segment> labelled;
 
-  for (const TAcadTriangle& t : triangles) {
+  for (const Triangle& t : triangles) {
     const std::string textLayer = c.window.Text("Edit12");
     if (BaseHeightMethod(c.window)) {
       const BaseHeight bh = BaseAndHeight(t);
-      const TAcadPoint foot = annotate::HeightFoot(bh);
+      const Point foot = annotate::HeightFoot(bh);
       // The texts the area table will print for this triangle's record.
       const BaseHeightText printed = annotate::PrintedBaseHeightOf(t, format);
       if (!SegmentInList(bh.start, bh.end, labelled, kSameSide)) {
@@ -173,11 +173,11 @@ void LabelTriangles(CommandContext& c, const cad::Document& document,
       height.Update();
       annotate::PutBaseHeightMarker(w, t, bh, ReadMarkerStyle(c));
     } else {
-      for (const TAcadLine& side :
-           {TAcadLine{t.p1, t.p2}, TAcadLine{t.p2, t.p3}, TAcadLine{t.p3, t.p1}}) {
-        if (SegmentInList(side.st, side.ed, labelled, kSameSide))
+      for (const Segment& side : {Segment{t.p1, t.p2}, Segment{t.p2, t.p3}, Segment{t.p3, t.p1}}) {
+        if (SegmentInList(side.start, side.end, labelled, kSameSide))
           continue;
-        annotate::PutLabelText(w, side.st, side.ed, format, annotate::IfPresent::kWrite, textLayer);
+        annotate::PutLabelText(w, side.start, side.end, format, annotate::IfPresent::kWrite,
+                               textLayer);
         labelled.push_back(side);
       }
       annotate::PutThreeSideMarker(w, t, ReadMarkerStyle(c));

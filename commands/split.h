@@ -20,7 +20,7 @@ void Button10Click(CommandContext& c, std::string_view sender);
 
 // All the work after the pick: the boundary around p (erased again once read), the split with its
 // cut lines on the side-line layer, then, with `annotate`, the labelling pass.
-void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, const TAcadPoint& p,
+void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, const Point& p,
                         bool annotate);
 
 // The labelling pass over triangles in order: length labels (three sides in "ﾍﾛﾝ"; base and
@@ -28,7 +28,7 @@ void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, 
 // this pass labelled once; then the numbered marker; then the number steps up. h and scale are
 // the label height and the scale divisor the command read.
 void LabelTriangles(CommandContext& c, const cad::Document& document,
-                    std::span<const TAcadTriangle> triangles, double h, double scale,
+                    std::span<const Triangle> triangles, double h, double scale,
                     const annotate::AngleSettings& angles);
 
 // The prompt for the point inside a region, and what the command line says once it is given.
@@ -38,11 +38,11 @@ inline constexpr std::string_view kPointTaken = "\r\n点が指示されました
 // Traces the boundary around p with the CAD's boundary command, reads its corners and erases it.
 // Empty when the command made nothing (after the message "境界を作成できません．") or made
 // something other than a lightweight polyline (no message; that entity stays).
-std::vector<TAcadPoint> TraceBoundary(CommandContext& c, const cad::Application& application,
-                                      const cad::Document& document, const TAcadPoint& p);
+std::vector<Point> TraceBoundary(CommandContext& c, const cad::Application& application,
+                                 const cad::Document& document, const Point& p);
 
 // The text the boundary command is sent as: "_-BOUNDARY A O P \r", the point as "%.4f,%.4f",
 // then "\r\r".
-std::string BoundaryCommand(const TAcadPoint& p);
+std::string BoundaryCommand(const Point& p);
 
 }  // namespace trivane::commands

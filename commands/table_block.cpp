@@ -16,8 +16,8 @@ namespace {
 constexpr std::uint32_t kInsertWaitMs = 200;
 
 // Points of the table. Rows lie below the origin; 0.0 - d keeps the top rule at +0.
-TAcadPoint At(double x, double depth) {
-  return TAcadPoint{x, 0.0 - depth, 0.0};
+Point At(double x, double depth) {
+  return Point{x, 0.0 - depth, 0.0};
 }
 
 // Deletes the table's block definition when the command leaves, whichever way it leaves.
@@ -73,7 +73,7 @@ TableLayout LayoutRuledTable(const std::vector<double>& w, double h,
     t.texts.push_back({closing[i].value, At(valueX, depth), cad::kAlignmentMiddleRight});
   }
   // Sizes past the largest number would put every row at infinity, one on top of the other.
-  const auto finite = [](const TAcadPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+  const auto finite = [](const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
   const bool rulesFinite = std::all_of(t.rules.begin(), t.rules.end(), [&](const TableRule& r) {
     return finite(r.start) && finite(r.end);
   });

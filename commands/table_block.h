@@ -22,14 +22,14 @@ namespace trivane::commands {
 inline constexpr std::string_view kTableBlockPrefix = "Trivane_";
 
 struct TableRule {
-  TAcadPoint start;
-  TAcadPoint end;
+  Point start;
+  Point end;
 };
 
 // A text of the table, justified (middle centre or middle right) on `point`.
 struct TableText {
   std::string text;
-  TAcadPoint point;
+  Point point;
   std::int32_t alignment = 0;
 };
 

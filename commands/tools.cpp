@@ -23,7 +23,7 @@ constexpr std::uint32_t kMoveWaitMs = 200;
 
 // The marker the user selected: its circle's centre and radius before the move.
 struct Marker {
-  TAcadPoint centre;
+  Point centre;
   double radius = 0.0;
 };
 
@@ -49,7 +49,7 @@ std::optional<Marker> SelectMarker(const cad::Document& document) {
   return Marker{c.Center(), c.Radius()};
 }
 
-std::string PlanPoint(const TAcadPoint& p, int digits) {
+std::string PlanPoint(const Point& p, int digits) {
   return FormatFixed(p.x, digits) + "," + FormatFixed(p.y, digits);
 }
 
@@ -76,19 +76,19 @@ void Button2Click(CommandContext& c) {
         return;
       }
       const cad::Text text(picked.entity.object());
-      const TAcadPoint base = text.Alignment() == cad::kAlignmentLeft ? text.InsertionPoint()
-                                                                      : text.TextAlignmentPoint();
+      const Point base = text.Alignment() == cad::kAlignmentLeft ? text.InsertionPoint()
+                                                                 : text.TextAlignmentPoint();
       const double degrees = ParseDecimal(c.window.Text("Edit13")).value_or(0.0);
       text.Rotate(base, DegreesToRadians(degrees));
     });
   });
 }
 
-std::string MoveMarkerCommand(const TAcadPoint& base) {
+std::string MoveMarkerCommand(const Point& base) {
   return "MOVE\rPRE\r\r" + PlanPoint(base, 3) + "," + FormatFixed(base.z, 3) + "\r";
 }
 
-std::string MarkerLeaderCommand(const TAcadPoint& arrow, const TAcadPoint& end) {
+std::string MarkerLeaderCommand(const Point& arrow, const Point& end) {
   return "_LEADER\r" + PlanPoint(arrow, 4) + " " + PlanPoint(end, 4) + "\r\r\rN\r";
 }
 
@@ -97,11 +97,11 @@ void Button5Click(CommandContext& c) {
     const std::optional<Marker> marker = SelectMarker(document);
     if (!marker)
       return;
-    const TAcadPoint centre = marker->centre;
+    const Point centre = marker->centre;
 
     document.SendCommand(MoveMarkerCommand(centre));
     cad::WaitCadIdle(c.link, CadApplication(c), kMoveWaitMs);
-    const TAcadPoint moved = cad::PointFromValue(document.GetVariable("LASTPOINT"), "LASTPOINT");
+    const Point moved = cad::PointFromValue(document.GetVariable("LASTPOINT"), "LASTPOINT");
 
     LeaderSettings saved;
     saved.arrowSize = document.GetVariable("DIMASZ").ToDouble();
@@ -114,7 +114,7 @@ void Button5Click(CommandContext& c) {
       dimScale = 1.0;
 
     // The point of the moved circle that faces the old centre.
-    const TAcadPoint facing = PolarPoint(moved, LineAngle(moved, centre), marker->radius);
+    const Point facing = PolarPoint(moved, LineAngle(moved, centre), marker->radius);
 
     if (!c.window.Checked("CheckBox3")) {
       document.ModelSpace().AddLine(centre, facing).Update();

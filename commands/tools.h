@@ -21,9 +21,9 @@ inline constexpr std::string_view kNotTextCaption = "IJcad_Trivane";
 void Button2Click(CommandContext& c);
 
 // The CAD's move of the previous selection from `base`; the user gives the second point.
-std::string MoveMarkerCommand(const TAcadPoint& base);
+std::string MoveMarkerCommand(const Point& base);
 // The CAD's leader from `arrow` (where the arrowhead sits) to `end`, without annotation.
-std::string MarkerLeaderCommand(const TAcadPoint& arrow, const TAcadPoint& end);
+std::string MarkerLeaderCommand(const Point& arrow, const Point& end);
 
 // "番号と円移動" (Button5): the user selects the number text and its circle (exactly one of
 // each, else nothing happens); the CAD's move takes them to the point the user gives (LASTPOINT).

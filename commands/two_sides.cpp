@@ -35,8 +35,8 @@ void Button8Click(CommandContext& c) {
   RunDrawingCommand(c, [&](const cad::Document& document) {
     const std::int64_t snapMode = document.GetVariable("SNAPMODE").ToInteger();
     document.SetVariable("SNAPMODE", cad::Value::Int16(0));
-    std::optional<TAcadLine> first;
-    std::optional<TAcadLine> second;
+    std::optional<Segment> first;
+    std::optional<Segment> second;
     RunSilently([&] {
       first = PickSide(document, kFirstSidePrompt);
       if (first)
@@ -45,26 +45,26 @@ void Button8Click(CommandContext& c) {
     if (snapMode == 1)
       document.SetVariable("SNAPMODE", cad::Value::Int16(1));
     if (first && second)
-      TriangleFromTwoSides(c, document, first->st, first->ed, second->st, second->ed);
+      TriangleFromTwoSides(c, document, first->start, first->end, second->start, second->end);
   });
   // Without an attached CAD (the attach failed at the first command) there is no window to front.
   RunSilently([&] { FrontAndEscape(c); });
 }
 
-void TriangleFromTwoSides(CommandContext& c, const cad::Document& document, const TAcadPoint& a1,
-                          const TAcadPoint& a2, const TAcadPoint& b1, const TAcadPoint& b2) {
+void TriangleFromTwoSides(CommandContext& c, const cad::Document& document, const Point& a1,
+                          const Point& a2, const Point& b1, const Point& b2) {
   const double h = ReadDecimal(c.window, "Edit3");
   const double scale = ReadDecimal(c.window, "Edit8");
   if (!cad::IsCadRunning(c.link))
     return;
   const annotate::AngleSettings angles = ReadAngleSettings(document);
 
-  const std::optional<TAcadPoint> corner = LineIntersection(a1, a2, b1, b2);
+  const std::optional<Point> corner = LineIntersection(a1, a2, b1, b2);
   if (!corner) {
     ShowRefusal(c, kNotJoinedText, kNotJoinedCaption);
     return;
   }
-  const TAcadPoint x = *corner;
+  const Point x = *corner;
   const double d1 = Distance(x, a1);
   const double d2 = Distance(x, a2);
   const double d3 = Distance(x, b1);
@@ -74,9 +74,9 @@ void TriangleFromTwoSides(CommandContext& c, const cad::Document& document, cons
     ShowRefusal(c, kNotJoinedText, kNotJoinedCaption);
     return;
   }
-  const TAcadPoint farA = d2 > d1 ? a2 : a1;
-  const TAcadPoint farB = d4 > d3 ? b2 : b1;
-  const TAcadTriangle t{x, farA, farB};
+  const Point farA = d2 > d1 ? a2 : a1;
+  const Point farB = d4 > d3 ? b2 : b1;
+  const Triangle t{x, farA, farB};
 
   // Every setting is read before the first entity is drawn: a text that is no number draws
   // nothing.
@@ -91,7 +91,7 @@ void TriangleFromTwoSides(CommandContext& c, const cad::Document& document, cons
   annotate::PutSideLine(w, farA, farB, annotate::IfPresent::kSkip, layers.side);
   if (BaseHeightMethod(c.window)) {
     const BaseHeight bh = BaseAndHeight(t);
-    const TAcadPoint foot = annotate::HeightFoot(bh);
+    const Point foot = annotate::HeightFoot(bh);
     cad::EnsureLayer(document, layers.text);
     const BaseHeightText printed = annotate::PrintedBaseHeightOf(t, format);
     annotate::PutLabelText(w, bh.apex, foot, printed.height, format.height,

@@ -24,7 +24,7 @@ void Button8Click(CommandContext& c);
 // the first, far end of the second): the third side is drawn between the far ends, then the labels
 // (the height label before the base label in "三斜", the height line on the side-line layer) and
 // the marker; the number steps up.
-void TriangleFromTwoSides(CommandContext& c, const cad::Document& document, const TAcadPoint& a1,
-                          const TAcadPoint& a2, const TAcadPoint& b1, const TAcadPoint& b2);
+void TriangleFromTwoSides(CommandContext& c, const cad::Document& document, const Point& a1,
+                          const Point& a2, const Point& b1, const Point& b2);
 
 }  // namespace trivane::commands

@@ -45,11 +45,11 @@ bool FillProducts(std::vector<SurveyCorner>& corners, std::int64_t& sum) {
 
 }  // namespace
 
-std::optional<CoordinateArea> CoordinateMethod(std::span<const TAcadPoint> boundary, double scale) {
+std::optional<CoordinateArea> CoordinateMethod(std::span<const Point> boundary, double scale) {
   if (!(scale > 0.0))
     return std::nullopt;
   std::vector<SurveyCorner> corners;
-  for (const TAcadPoint& p : boundary) {
+  for (const Point& p : boundary) {
     const std::optional<std::int64_t> x = Millimetres(p.y / scale);
     const std::optional<std::int64_t> y = Millimetres(p.x / scale);
     if (!x || !y)
@@ -83,18 +83,17 @@ std::optional<CoordinateArea> CoordinateMethod(std::span<const TAcadPoint> bound
   return area;
 }
 
-TAcadPoint OutsideCorner(const TAcadPoint& before, const TAcadPoint& at, const TAcadPoint& after,
-                         double distance) {
+Point OutsideCorner(const Point& before, const Point& at, const Point& after, double distance) {
   // Going clockwise, the outside lies left of each side: the normal (-dy, dx).
-  const auto leftNormal = [](const TAcadPoint& from, const TAcadPoint& to) {
+  const auto leftNormal = [](const Point& from, const Point& to) {
     const double dx = to.x - from.x;
     const double dy = to.y - from.y;
     const double length = std::hypot(dx, dy);
-    return length > 0.0 ? TAcadPoint{-dy / length, dx / length, 0.0} : TAcadPoint{};
+    return length > 0.0 ? Point{-dy / length, dx / length, 0.0} : Point{};
   };
-  const TAcadPoint n1 = leftNormal(before, at);
-  const TAcadPoint n2 = leftNormal(at, after);
-  TAcadPoint d{n1.x + n2.x, n1.y + n2.y, 0.0};
+  const Point n1 = leftNormal(before, at);
+  const Point n2 = leftNormal(at, after);
+  Point d{n1.x + n2.x, n1.y + n2.y, 0.0};
   double length = std::hypot(d.x, d.y);
   if (length < 1e-9) {
     d = n1.x != 0.0 || n1.y != 0.0 ? n1 : n2;
@@ -105,12 +104,12 @@ TAcadPoint OutsideCorner(const TAcadPoint& before, const TAcadPoint& at, const T
   return {at.x + d.x / length * distance, at.y + d.y / length * distance, at.z};
 }
 
-bool InsidePolygon(const TAcadPoint& p, std::span<const TAcadPoint> polygon) {
+bool InsidePolygon(const Point& p, std::span<const Point> polygon) {
   bool inside = false;
   const std::size_t n = polygon.size();
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const TAcadPoint& a = polygon[i];
-    const TAcadPoint& b = polygon[j];
+    const Point& a = polygon[i];
+    const Point& b = polygon[j];
     if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
       inside = !inside;
   }

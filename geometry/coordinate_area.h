@@ -19,7 +19,7 @@ namespace trivane {
 
 // One corner of the table, n counting from the first row.
 struct SurveyCorner {
-  TAcadPoint drawing;        // the corner in the drawing, as given
+  Point drawing;             // the corner in the drawing, as given
   std::int64_t x = 0;        // X (north) in millimetres
   std::int64_t y = 0;        // Y (east) in millimetres
   std::int64_t dy = 0;       // Y(n+1) - Y(n-1) in millimetres, wrapping round the parcel
@@ -41,16 +41,15 @@ struct CoordinateArea {
 // positive; the first corner is the northernmost, of equally north ones the westernmost.
 // Empty when fewer than three corners remain, the area is zero, the scale is not above 0, or a
 // value does not fit the exact arithmetic (coordinates beyond about a million kilometres).
-std::optional<CoordinateArea> CoordinateMethod(std::span<const TAcadPoint> boundary, double scale);
+std::optional<CoordinateArea> CoordinateMethod(std::span<const Point> boundary, double scale);
 
 // Where a corner's name goes: `distance` from the corner `at`, outwards along the bisector of
 // the corner between `before` and `after` (the corners next to it in clockwise order). A corner
 // whose sides fold back on each other takes the outward normal of the side before it.
-TAcadPoint OutsideCorner(const TAcadPoint& before, const TAcadPoint& at, const TAcadPoint& after,
-                         double distance);
+Point OutsideCorner(const Point& before, const Point& at, const Point& after, double distance);
 
 // p lies inside the polygon (even-odd rule, plan coordinates). A point exactly on a side may
 // count either way.
-bool InsidePolygon(const TAcadPoint& p, std::span<const TAcadPoint> polygon);
+bool InsidePolygon(const Point& p, std::span<const Point> polygon);
 
 }  // namespace trivane

@@ -35,7 +35,7 @@ constexpr double kSliverHeight = 2 * kTol;
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-bool Finite(const TAcadPoint& p) {
+bool Finite(const Point& p) {
   return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
@@ -44,31 +44,31 @@ double Cross(double ax, double ay, double bx, double by) {
 }
 
 // Where p's foot falls along a -> b: 0 at a, 1 at b.
-double Along(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) {
+double Along(const Point& p, const Point& a, const Point& b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double len2 = dx * dx + dy * dy;
   return len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
 }
 
-double DistanceToSegment(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) {
+double DistanceToSegment(const Point& p, const Point& a, const Point& b) {
   const double t = std::clamp(Along(p, a, b), 0.0, 1.0);
   return std::hypot(p.x - (a.x + t * (b.x - a.x)), p.y - (a.y + t * (b.y - a.y)));
 }
 
 // Twice the signed area of the ring (anticlockwise positive), from its first point.
-double TwiceArea(const std::vector<TAcadPoint>& ring) {
+double TwiceArea(const std::vector<Point>& ring) {
   double sum = 0.0;
-  const TAcadPoint& o = ring.front();
+  const Point& o = ring.front();
   for (std::size_t k = 0; k < ring.size(); ++k) {
-    const TAcadPoint& a = ring[k];
-    const TAcadPoint& b = ring[(k + 1) % ring.size()];
+    const Point& a = ring[k];
+    const Point& b = ring[(k + 1) % ring.size()];
     sum += Cross(a.x - o.x, a.y - o.y, b.x - o.x, b.y - o.y);
   }
   return sum;
 }
 
 // Twice the area over the longest side.
-double LeastHeight(const TAcadTriangle& t) {
+double LeastHeight(const Triangle& t) {
   const double longest =
       std::max({Distance(t.p1, t.p2), Distance(t.p2, t.p3), Distance(t.p3, t.p1)});
   return longest > 0 ? std::fabs(Cross(t.p2.x - t.p1.x, t.p2.y - t.p1.y, t.p3.x - t.p1.x,
@@ -78,7 +78,7 @@ double LeastHeight(const TAcadTriangle& t) {
 }
 
 // Lowest first: least y, then least x.
-bool Lower(const TAcadPoint& a, const TAcadPoint& b) {
+bool Lower(const Point& a, const Point& b) {
   return a.y < b.y || (a.y == b.y && a.x < b.x);
 }
 
@@ -117,7 +117,7 @@ struct PointKeyHash {
   }
 };
 
-PointKey KeyOf(const TAcadPoint& p) {
+PointKey KeyOf(const Point& p) {
   return {p.x, p.y};
 }
 
@@ -128,10 +128,10 @@ class PointIndex {
   PointIndex(double originX, double originY, double cell)
       : originX_(originX), originY_(originY), cell_(cell) {}
 
-  void Insert(int id, const TAcadPoint& p) { cells_[CellOf(p)].push_back(id); }
+  void Insert(int id, const Point& p) { cells_[CellOf(p)].push_back(id); }
 
   template <typename F>
-  void ForNear(const TAcadPoint& p, F&& f) const {
+  void ForNear(const Point& p, F&& f) const {
     ForCellsAround(CellOf(p), [&](const CellKey& cell) {
       const auto it = cells_.find(cell);
       if (it == cells_.end())
@@ -142,7 +142,7 @@ class PointIndex {
   }
 
  private:
-  CellKey CellOf(const TAcadPoint& p) const {
+  CellKey CellOf(const Point& p) const {
     return {static_cast<std::int64_t>(std::floor((p.x - originX_) / cell_)),
             static_cast<std::int64_t>(std::floor((p.y - originY_) / cell_))};
   }
@@ -156,7 +156,7 @@ class Vertices {
  public:
   Vertices(double originX, double originY, double cell) : index_(originX, originY, cell) {}
 
-  int Add(const TAcadPoint& p) {
+  int Add(const Point& p) {
     const int id = static_cast<int>(at_.size());
     at_.push_back(p);
     index_.Insert(id, p);
@@ -164,11 +164,11 @@ class Vertices {
   }
 
   // The vertex nearest p of those within the tolerance per axis, or a new one at p.
-  int FindOrAdd(const TAcadPoint& p) {
+  int FindOrAdd(const Point& p) {
     int best = -1;
     double bestDistance = kInfinity;
     index_.ForNear(p, [&](int v) {
-      const TAcadPoint& q = at_[static_cast<std::size_t>(v)];
+      const Point& q = at_[static_cast<std::size_t>(v)];
       if (!NearPoint(p, q, kTol))
         return;
       const double d = Distance(p, q);
@@ -180,16 +180,16 @@ class Vertices {
     return best >= 0 ? best : Add({p.x, p.y, 0.0});
   }
 
-  const TAcadPoint& operator[](int v) const { return at_[static_cast<std::size_t>(v)]; }
+  const Point& operator[](int v) const { return at_[static_cast<std::size_t>(v)]; }
   std::size_t size() const { return at_.size(); }
 
  private:
-  std::vector<TAcadPoint> at_;
+  std::vector<Point> at_;
   PointIndex index_;
 };
 
 struct Seg {
-  TAcadPoint a, b;
+  Point a, b;
 };
 
 // Segments by the cells of a uniform grid that they pass within `margin` of, cells about as many
@@ -243,7 +243,7 @@ class SegmentGrid {
     const std::size_t c = row * cols_ + column;
     return {items_.data() + start_[c], start_[c + 1] - start_[c]};
   }
-  std::span<const int> ItemsAt(const TAcadPoint& p) const { return Items(Column(p.x), Row(p.y)); }
+  std::span<const int> ItemsAt(const Point& p) const { return Items(Column(p.x), Row(p.y)); }
 
   // f(i, j) once for every pair i < j of segments that share a cell, by i ascending.
   template <typename F>
@@ -302,8 +302,7 @@ class SegmentGrid {
 
 // a-b and c-d cross, each with both ends farther than the tolerance from the other's line, on
 // either side of it: where.
-std::optional<TAcadPoint> CrossingAway(const TAcadPoint& a, const TAcadPoint& b,
-                                       const TAcadPoint& c, const TAcadPoint& d) {
+std::optional<Point> CrossingAway(const Point& a, const Point& b, const Point& c, const Point& d) {
   const double rx = b.x - a.x, ry = b.y - a.y, qx = d.x - c.x, qy = d.y - c.y;
   const double det = Cross(rx, ry, qx, qy);
   if (det == 0.0)
@@ -319,11 +318,11 @@ std::optional<TAcadPoint> CrossingAway(const TAcadPoint& a, const TAcadPoint& b,
   if (!apart(ca, da) || !apart(ac, bc))
     return std::nullopt;
   const double u = Cross(c.x - a.x, c.y - a.y, qx, qy) / det;
-  return TAcadPoint{a.x + u * rx, a.y + u * ry, 0.0};
+  return Point{a.x + u * rx, a.y + u * ry, 0.0};
 }
 
 // v lies on the open segment a-b, exactly.
-bool InsideSegment(const TAcadPoint& v, const TAcadPoint& a, const TAcadPoint& b) {
+bool InsideSegment(const Point& v, const Point& a, const Point& b) {
   if (Orient(a, b, v) != Orientation::kCollinear)
     return false;
   if (a.x != b.x)
@@ -332,8 +331,7 @@ bool InsideSegment(const TAcadPoint& v, const TAcadPoint& a, const TAcadPoint& b
 }
 
 // a-b and c-d cross at a point inside both, exactly.
-bool CrossExactly(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
-                  const TAcadPoint& d) {
+bool CrossExactly(const Point& a, const Point& b, const Point& c, const Point& d) {
   const auto sign = [](Orientation o) { return static_cast<int>(o); };
   return sign(Orient(a, b, c)) * sign(Orient(a, b, d)) < 0 &&
          sign(Orient(c, d, a)) * sign(Orient(c, d, b)) < 0;
@@ -416,7 +414,7 @@ std::vector<Seg> SegsOf(const Vertices& vs, const std::vector<Edge>& edges) {
 
 // Where the pieces i and j cross.
 struct Crossing {
-  TAcadPoint at;
+  Point at;
   std::size_t i, j;
 };
 
@@ -449,7 +447,7 @@ bool MakePlanar(Vertices& vs, std::vector<Edge>& edges) {
       if (e.a == f.a || e.a == f.b || e.b == f.a || e.b == f.b ||
           !CrossExactly(vs[e.a], vs[e.b], vs[f.a], vs[f.b]))
         return;
-      const TAcadPoint a = vs[e.a], b = vs[e.b], c = vs[f.a], d = vs[f.b];
+      const Point a = vs[e.a], b = vs[e.b], c = vs[f.a], d = vs[f.b];
       const double det = Cross(b.x - a.x, b.y - a.y, d.x - c.x, d.y - c.y);
       const double u =
           std::clamp(Cross(c.x - a.x, c.y - a.y, d.x - c.x, d.y - c.y) / det, 0.0, 1.0);
@@ -481,18 +479,18 @@ bool MakePlanar(Vertices& vs, std::vector<Edge>& edges) {
   return false;
 }
 
-Network BuildNetwork(std::span<const TAcadLine> segments) {
+Network BuildNetwork(std::span<const Segment> segments) {
   std::vector<std::size_t> used;  // the segments with finite ends
   double x0 = kInfinity, y0 = kInfinity, x1 = -kInfinity, y1 = -kInfinity;
   for (std::size_t k = 0; k < segments.size(); ++k) {
-    const TAcadLine& s = segments[k];
-    if (!Finite(s.st) || !Finite(s.ed))
+    const Segment& s = segments[k];
+    if (!Finite(s.start) || !Finite(s.end))
       continue;
     used.push_back(k);
-    x0 = std::min({x0, s.st.x, s.ed.x});
-    y0 = std::min({y0, s.st.y, s.ed.y});
-    x1 = std::max({x1, s.st.x, s.ed.x});
-    y1 = std::max({y1, s.st.y, s.ed.y});
+    x0 = std::min({x0, s.start.x, s.end.x});
+    y0 = std::min({y0, s.start.y, s.end.y});
+    x1 = std::max({x1, s.start.x, s.end.x});
+    y1 = std::max({y1, s.start.y, s.end.y});
   }
   if (used.empty())
     x0 = y0 = x1 = y1 = 0.0;
@@ -501,11 +499,11 @@ Network BuildNetwork(std::span<const TAcadLine> segments) {
   Network net{Vertices(x0, y0, cell), {}, {}, false};
 
   // End points: each distinct position once, then joined within the tolerance, through chains.
-  std::vector<TAcadPoint> distinct;
+  std::vector<Point> distinct;
   std::vector<int> endOf;  // 2 per used segment
   std::unordered_map<PointKey, int, PointKeyHash> distinctOf;
   for (const std::size_t k : used) {
-    for (const TAcadPoint& p : {segments[k].st, segments[k].ed}) {
+    for (const Point& p : {segments[k].start, segments[k].end}) {
       const auto [it, fresh] = distinctOf.emplace(KeyOf(p), static_cast<int>(distinct.size()));
       if (fresh)
         distinct.push_back(p);
@@ -554,7 +552,7 @@ Network BuildNetwork(std::span<const TAcadLine> segments) {
   std::vector<std::vector<int>> on(pieces.size());  // vertices inside each piece
   // A vertex within the tolerance of a piece it does not end splits it.
   for (std::size_t v = 0; v < endVertices; ++v) {
-    const TAcadPoint& p = net.vertices[static_cast<int>(v)];
+    const Point& p = net.vertices[static_cast<int>(v)];
     for (const int i : grid.ItemsAt(p)) {
       const Edge& e = pieces[static_cast<std::size_t>(i)];
       if (e.a != static_cast<int>(v) && e.b != static_cast<int>(v) &&
@@ -569,7 +567,7 @@ Network BuildNetwork(std::span<const TAcadLine> segments) {
     const Edge e = pieces[i], f = pieces[j];
     if (e.a == f.a || e.a == f.b || e.b == f.a || e.b == f.b)
       return;
-    const std::optional<TAcadPoint> x = CrossingAway(segs[i].a, segs[i].b, segs[j].a, segs[j].b);
+    const std::optional<Point> x = CrossingAway(segs[i].a, segs[i].b, segs[j].a, segs[j].b);
     if (x)
       crossings.push_back({*x, i, j});
   });
@@ -594,7 +592,7 @@ Network BuildNetwork(std::span<const TAcadLine> segments) {
 
 // The distance of v from the segment u-w when its foot falls strictly between them; else
 // infinite (v is a turn, not a point along a side).
-double Straightness(const TAcadPoint& u, const TAcadPoint& v, const TAcadPoint& w) {
+double Straightness(const Point& u, const Point& v, const Point& w) {
   const double t = Along(v, u, w);
   if (!(t > 0.0 && t < 1.0))
     return kInfinity;
@@ -603,7 +601,7 @@ double Straightness(const TAcadPoint& u, const TAcadPoint& v, const TAcadPoint& 
 
 // The corners of a simple ring: while more than three are left, the straightest vertex within the
 // tolerance is taken off. Indexes into the ring, in order.
-std::vector<std::size_t> Corners(const std::vector<TAcadPoint>& ring) {
+std::vector<std::size_t> Corners(const std::vector<Point>& ring) {
   const std::size_t k = ring.size();
   std::vector<std::size_t> prev(k), next(k);
   std::vector<unsigned> version(k, 0);
@@ -646,10 +644,10 @@ std::vector<std::size_t> Corners(const std::vector<TAcadPoint>& ring) {
 }
 
 // Every vertex of the ring between two corners lies within the tolerance of the side joining them.
-bool SidesStraight(const std::vector<TAcadPoint>& ring, const std::vector<std::size_t>& corners) {
+bool SidesStraight(const std::vector<Point>& ring, const std::vector<std::size_t>& corners) {
   for (std::size_t c = 0; c < corners.size(); ++c) {
-    const TAcadPoint& a = ring[corners[c]];
-    const TAcadPoint& b = ring[corners[(c + 1) % corners.size()]];
+    const Point& a = ring[corners[c]];
+    const Point& b = ring[corners[(c + 1) % corners.size()]];
     for (std::size_t i = (corners[c] + 1) % ring.size(); i != corners[(c + 1) % corners.size()];
          i = (i + 1) % ring.size()) {
       if (!(DistanceToSegment(ring[i], a, b) < kTol))
@@ -744,8 +742,8 @@ class Faces {
     const std::size_t s = static_cast<std::size_t>(v);
     return {around_.data() + aroundStart_[s], aroundStart_[s + 1] - aroundStart_[s]};
   }
-  std::vector<TAcadPoint> Ring(std::size_t w) const {
-    std::vector<TAcadPoint> ring;
+  std::vector<Point> Ring(std::size_t w) const {
+    std::vector<Point> ring;
     for (const std::size_t h : WalkOf(w))
       ring.push_back(vs_[From(h)]);
     return ring;
@@ -768,15 +766,15 @@ class Faces {
       around_[fill[static_cast<std::size_t>(from_[h])]++] = h;
     std::vector<std::size_t> slot(from_.size());
     for (std::size_t v = 0; v < n; ++v) {
-      const TAcadPoint& o = vs_[static_cast<int>(v)];
-      const auto half = [&](const TAcadPoint& p) {
+      const Point& o = vs_[static_cast<int>(v)];
+      const auto half = [&](const Point& p) {
         return p.y > o.y || (p.y == o.y && p.x > o.x) ? 0 : 1;
       };
       const auto begin = around_.begin() + static_cast<std::ptrdiff_t>(aroundStart_[v]);
       const auto end = around_.begin() + static_cast<std::ptrdiff_t>(aroundStart_[v + 1]);
       std::sort(begin, end, [&](std::size_t x, std::size_t y) {
-        const TAcadPoint& p = vs_[To(x)];
-        const TAcadPoint& q = vs_[To(y)];
+        const Point& p = vs_[To(x)];
+        const Point& q = vs_[To(y)];
         const int hp = half(p), hq = half(q);
         if (hp != hq)
           return hp < hq;
@@ -814,7 +812,7 @@ class Faces {
 
 // The lowest of a ring's points first.
 template <typename T>
-void RotateToLowest(std::vector<T>& items, const std::vector<TAcadPoint>& ring) {
+void RotateToLowest(std::vector<T>& items, const std::vector<Point>& ring) {
   std::size_t lowest = 0;
   for (std::size_t k = 1; k < ring.size(); ++k) {
     if (Lower(ring[k], ring[lowest]))
@@ -825,8 +823,8 @@ void RotateToLowest(std::vector<T>& items, const std::vector<TAcadPoint>& ring) 
 
 }  // namespace
 
-LandPieces FindLandPieces(std::span<const TAcadLine> segments) {
-  const std::vector<TAcadTriangle> found = FindLandTriangles(segments);
+LandPieces FindLandPieces(std::span<const Segment> segments) {
+  const std::vector<Triangle> found = FindLandTriangles(segments);
   LandPieces pieces;
   const Network net = BuildNetwork(segments);
   const auto incomplete = [&] {
@@ -902,7 +900,7 @@ LandPieces FindLandPieces(std::span<const TAcadLine> segments) {
   std::vector<double> islands(walks, 0.0);  // twice the area of the islands in each face (< 0)
   std::vector<char> enclosing(walks, 0);
   for (const std::size_t c : byHeight) {
-    const TAcadPoint& p = vs[highest[c]];
+    const Point& p = vs[highest[c]];
     const std::size_t column = grid.Column(p.x);
     std::size_t best = kOutside;
     double bestY = kInfinity;
@@ -912,8 +910,8 @@ LandPieces FindLandPieces(std::span<const TAcadLine> segments) {
         if (vertexComponent[static_cast<std::size_t>(faces.From(2 * e))] == c)
           continue;
         const bool rightward = segs[e].a.x < segs[e].b.x;
-        const TAcadPoint& l = rightward ? segs[e].a : segs[e].b;
-        const TAcadPoint& r = rightward ? segs[e].b : segs[e].a;
+        const Point& l = rightward ? segs[e].a : segs[e].b;
+        const Point& r = rightward ? segs[e].b : segs[e].a;
         if (!(l.x <= p.x && p.x < r.x) || Orient(l, r, p) != Orientation::kClockwise)
           continue;
         const double y = l.x == p.x ? l.y : l.y + (p.x - l.x) / (r.x - l.x) * (r.y - l.y);
@@ -921,8 +919,8 @@ LandPieces FindLandPieces(std::span<const TAcadLine> segments) {
         if (y == bestY) {
           // They meet there: the one rising less lies lower just right of it.
           const Seg& b = segs[best];
-          const TAcadPoint& bl = b.a.x < b.b.x ? b.a : b.b;
-          const TAcadPoint& br = b.a.x < b.b.x ? b.b : b.a;
+          const Point& bl = b.a.x < b.b.x ? b.a : b.b;
+          const Point& br = b.a.x < b.b.x ? b.b : b.a;
           lower = l.x == bl.x && l.y == bl.y
                       ? Orient(l, r, br) == Orientation::kCounterClockwise
                       : (r.y - l.y) / (r.x - l.x) < (br.y - bl.y) / (br.x - bl.x);
@@ -953,7 +951,7 @@ LandPieces FindLandPieces(std::span<const TAcadLine> segments) {
   for (std::size_t k = 0; k < found.size(); ++k) {
     int id[3];
     bool known = true;
-    const TAcadPoint corners[] = {found[k].p1, found[k].p2, found[k].p3};
+    const Point corners[] = {found[k].p1, found[k].p2, found[k].p3};
     for (int m = 0; m < 3; ++m) {
       const auto it = net.vertexOfEnd.find(KeyOf(corners[m]));
       known = known && it != net.vertexOfEnd.end();
@@ -964,13 +962,13 @@ LandPieces FindLandPieces(std::span<const TAcadLine> segments) {
   }
 
   std::vector<char> kept(found.size(), 0);
-  std::vector<TAcadTriangle> added;
+  std::vector<Triangle> added;
   std::vector<char> visited(vs.size(), 0);
   for (std::size_t w = 0; w < walks; ++w) {
     if (outerOf[w] != kOutside)
       continue;
     const std::span<const std::size_t> walk = faces.WalkOf(w);
-    std::vector<TAcadPoint> ring = faces.Ring(w);
+    std::vector<Point> ring = faces.Ring(w);
     std::vector<int> ids;
     for (const std::size_t h : walk)
       ids.push_back(faces.From(h));
@@ -994,9 +992,9 @@ LandPieces FindLandPieces(std::span<const TAcadLine> segments) {
           kept[it->second] = 1;
           continue;
         }
-        std::vector<TAcadPoint> three = {ring[corners[0]], ring[corners[1]], ring[corners[2]]};
-        RotateToLowest(three, std::vector<TAcadPoint>(three));
-        const TAcadTriangle t{three[0], three[1], three[2]};
+        std::vector<Point> three = {ring[corners[0]], ring[corners[1]], ring[corners[2]]};
+        RotateToLowest(three, std::vector<Point>(three));
+        const Triangle t{three[0], three[1], three[2]};
         if (!IsFlatTriangle(t) && LeastHeight(t) > kSliverHeight) {
           added.push_back(t);
           continue;
@@ -1006,7 +1004,7 @@ LandPieces FindLandPieces(std::span<const TAcadLine> segments) {
         face.kind = LandFace::Kind::kManySided;
       }
     }
-    RotateToLowest(ring, std::vector<TAcadPoint>(ring));
+    RotateToLowest(ring, std::vector<Point>(ring));
     face.boundary = std::move(ring);
     pieces.otherArea += face.area;
     pieces.others.push_back(std::move(face));

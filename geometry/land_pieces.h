@@ -46,7 +46,7 @@ struct LandFace {
   // The walk around the face with the face on its left (anticlockwise round its outside, its
   // islands not included, lines joined to it walked both ways), from its lowest vertex (least y,
   // then least x); open, the first vertex not repeated.
-  std::vector<TAcadPoint> boundary;
+  std::vector<Point> boundary;
   // Square drawing units, > 0: inside the boundary less its islands.
   double area = 0.0;
 };
@@ -56,8 +56,8 @@ struct LandPieces {
   // faces of the network, as it gives them (its order, its corners in its order); then the
   // triangle faces it does not give, anticlockwise from the lowest corner (least y, then least x),
   // in the order of the first segment in the list that draws a piece of their boundary (on one
-  // segment from st to ed, the face on the segment's left before the face on its right).
-  std::vector<TAcadTriangle> triangles;
+  // segment from start to end, the face on the segment's left before the face on its right).
+  std::vector<Triangle> triangles;
   // Every other face, in the same order.
   std::vector<LandFace> others;
   // The sum of the others' areas.
@@ -73,6 +73,6 @@ struct LandPieces {
 // up to the slivers of the vertices taken off as straight (each within 0.001 of its side).
 // Segments with a coordinate that is not finite are left out. The work is near-linear in the
 // segments (grid indexes); a hub where k segments meet costs k^2.
-LandPieces FindLandPieces(std::span<const TAcadLine> segments);
+LandPieces FindLandPieces(std::span<const Segment> segments);
 
 }  // namespace trivane

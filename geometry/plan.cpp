@@ -13,7 +13,7 @@ constexpr double kParallelLimit = 1e-12;  // parallel lines, lower bound of segm
 
 }  // namespace
 
-TAcadPoint PolarPoint(const TAcadPoint& p, double theta, double d) {
+Point PolarPoint(const Point& p, double theta, double d) {
   // Exact comparisons on purpose: LineAngle returns these very constants for axis-parallel
   // directions, and a step along such a side must change one coordinate only.
   if (theta == 0.0)
@@ -27,13 +27,13 @@ TAcadPoint PolarPoint(const TAcadPoint& p, double theta, double d) {
   return {p.x + d * std::cos(theta), p.y + d * std::sin(theta), p.z};
 }
 
-double Distance(const TAcadPoint& p, const TAcadPoint& q) {
+double Distance(const Point& p, const Point& q) {
   const double dy = p.y - q.y;
   const double dx = p.x - q.x;
   return std::sqrt(dy * dy + dx * dx);
 }
 
-double LineAngle(const TAcadPoint& p, const TAcadPoint& q) {
+double LineAngle(const Point& p, const Point& q) {
   const double dx = q.x - p.x;
   const double dy = q.y - p.y;
   if (std::fabs(dx) < kAxisTolerance)
@@ -54,8 +54,8 @@ namespace {
 
 enum class Extent { kLines, kSegments };
 
-std::optional<TAcadPoint> Meet(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
-                               const TAcadPoint& d, Extent extent) {
+std::optional<Point> Meet(const Point& a, const Point& b, const Point& c, const Point& d,
+                          Extent extent) {
   const double d1x = b.x - a.x, d1y = b.y - a.y;
   const double d2x = d.x - c.x, d2y = d.y - c.y;
   const double den = d2x * d1y - d1x * d2y;
@@ -68,18 +68,18 @@ std::optional<TAcadPoint> Meet(const TAcadPoint& a, const TAcadPoint& b, const T
       !(t >= kParallelLimit && t <= 1.0 && u >= kParallelLimit && u <= 1.0)) {
     return std::nullopt;
   }
-  return TAcadPoint{a.x + t * d1x, a.y + t * d1y, a.z};
+  return Point{a.x + t * d1x, a.y + t * d1y, a.z};
 }
 
 }  // namespace
 
-std::optional<TAcadPoint> LineIntersection(const TAcadPoint& a, const TAcadPoint& b,
-                                           const TAcadPoint& c, const TAcadPoint& d) {
+std::optional<Point> LineIntersection(const Point& a, const Point& b, const Point& c,
+                                      const Point& d) {
   return Meet(a, b, c, d, Extent::kLines);
 }
 
-std::optional<TAcadPoint> SegmentIntersection(const TAcadPoint& a, const TAcadPoint& b,
-                                              const TAcadPoint& c, const TAcadPoint& d) {
+std::optional<Point> SegmentIntersection(const Point& a, const Point& b, const Point& c,
+                                         const Point& d) {
   return Meet(a, b, c, d, Extent::kSegments);
 }
 
@@ -89,7 +89,7 @@ double AreaFromSides(double a, double b, double c) {
   return q > 0 ? std::sqrt(q) : 0.0;
 }
 
-TriangleApexes TriangleApex(const TAcadPoint& p1, double a, const TAcadPoint& p2, double b) {
+TriangleApexes TriangleApex(const Point& p1, double a, const Point& p2, double b) {
   const double c = Distance(p1, p2);
   const double g = LineAngle(p1, p2);
   const double s = (a + b + c) / 2;
@@ -106,22 +106,22 @@ TriangleApexes TriangleApex(const TAcadPoint& p1, double a, const TAcadPoint& p2
   return {ApexResult::kTwo, PolarPoint(p1, g + angleAtP1, a), PolarPoint(p1, g - angleAtP1, a)};
 }
 
-TAcadPoint Incenter(const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint& p3) {
+Point Incenter(const Point& p1, const Point& p2, const Point& p3) {
   // The plain mean of two directions is the bisector or its opposite; both lie on the same
   // (unbounded) bisector line, so the meeting point is the incenter either way.
-  const TAcadPoint r1 = PolarPoint(p1, (LineAngle(p1, p2) + LineAngle(p1, p3)) / 2, 100);
-  const TAcadPoint r3 = PolarPoint(p3, (LineAngle(p3, p1) + LineAngle(p3, p2)) / 2, 100);
+  const Point r1 = PolarPoint(p1, (LineAngle(p1, p2) + LineAngle(p1, p3)) / 2, 100);
+  const Point r3 = PolarPoint(p3, (LineAngle(p3, p1) + LineAngle(p3, p2)) / 2, 100);
   if (const auto x = LineIntersection(p1, r1, p3, r3))
     return *x;
   // Collinear points: the bisector lines coincide. The centroid keeps the marker on the segment.
   return {(p1.x + p2.x + p3.x) / 3, (p1.y + p2.y + p3.y) / 3, p1.z};
 }
 
-TAcadPoint Midpoint(const TAcadPoint& p, const TAcadPoint& q) {
+Point Midpoint(const Point& p, const Point& q) {
   return {(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
 }
 
-BaseHeight BaseAndHeight(const TAcadTriangle& t) {
+BaseHeight BaseAndHeight(const Triangle& t) {
   const double a = Distance(t.p1, t.p2);
   const double b = Distance(t.p2, t.p3);
   const double c = Distance(t.p3, t.p1);
@@ -133,21 +133,21 @@ BaseHeight BaseAndHeight(const TAcadTriangle& t) {
   } else {
     r.start = t.p3, r.end = t.p1, r.apex = t.p2;
   }
-  const TAcadPoint h = PolarPoint(r.apex, LineAngle(r.start, r.end) + kHalfPi, 100);
+  const Point h = PolarPoint(r.apex, LineAngle(r.start, r.end) + kHalfPi, 100);
   r.foot = LineIntersection(r.start, r.end, r.apex, h);
   return r;
 }
 
-std::optional<TAcadPoint> PerpendicularFoot(const TAcadPoint& p, const TAcadPoint& a,
-                                            const TAcadPoint& b, bool bounded) {
-  const TAcadPoint r = PolarPoint(p, LineAngle(a, b) + kHalfPi, 1000);
+std::optional<Point> PerpendicularFoot(const Point& p, const Point& a, const Point& b,
+                                       bool bounded) {
+  const Point r = PolarPoint(p, LineAngle(a, b) + kHalfPi, 1000);
   const auto x = LineIntersection(p, r, a, b);
   if (!x || (bounded && !OnSegment(*x, a, b)))
     return std::nullopt;
   return x;
 }
 
-bool OnSegment(const TAcadPoint& x, const TAcadPoint& a, const TAcadPoint& b) {
+bool OnSegment(const Point& x, const Point& a, const Point& b) {
   return std::fabs(Distance(a, b) - Distance(x, a) - Distance(x, b)) < kFlatTolerance;
 }
 

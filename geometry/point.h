@@ -4,25 +4,25 @@
 
 namespace trivane {
 
-struct TAcadPoint {
+struct Point {
   double x = 0.0;
   double y = 0.0;
   double z = 0.0;
-  friend bool operator==(const TAcadPoint&, const TAcadPoint&) = default;
+  friend bool operator==(const Point&, const Point&) = default;
 };
 
-struct TAcadLine {
-  TAcadPoint st;
-  TAcadPoint ed;
-  friend bool operator==(const TAcadLine&, const TAcadLine&) = default;
+struct Segment {
+  Point start;
+  Point end;
+  friend bool operator==(const Segment&, const Segment&) = default;
 };
 
 // Points in the order the triangle was found or built; BaseAndHeight breaks ties by this order.
-struct TAcadTriangle {
-  TAcadPoint p1;
-  TAcadPoint p2;
-  TAcadPoint p3;
-  friend bool operator==(const TAcadTriangle&, const TAcadTriangle&) = default;
+struct Triangle {
+  Point p1;
+  Point p2;
+  Point p3;
+  friend bool operator==(const Triangle&, const Triangle&) = default;
 };
 
 }  // namespace trivane

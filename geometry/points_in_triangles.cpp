@@ -10,7 +10,7 @@ namespace {
 
 // p lies inside t or on its boundary, whichever way t turns. A flat triangle holds the points of
 // its hull segment only.
-bool Holds(const TAcadTriangle& t, const TAcadPoint& p) {
+bool Holds(const Triangle& t, const Point& p) {
   const Orientation a = Orient(t.p1, t.p2, p);
   const Orientation b = Orient(t.p2, t.p3, p);
   const Orientation c = Orient(t.p3, t.p1, p);
@@ -33,8 +33,8 @@ bool Holds(const TAcadTriangle& t, const TAcadPoint& p) {
 
 }  // namespace
 
-std::vector<std::vector<std::size_t>> PointsInTriangles(std::span<const TAcadTriangle> triangles,
-                                                        std::span<const TAcadPoint> points) {
+std::vector<std::vector<std::size_t>> PointsInTriangles(std::span<const Triangle> triangles,
+                                                        std::span<const Point> points) {
   std::vector<std::size_t> byX(points.size());
   std::iota(byX.begin(), byX.end(), std::size_t{0});
   std::sort(byX.begin(), byX.end(),
@@ -42,7 +42,7 @@ std::vector<std::vector<std::size_t>> PointsInTriangles(std::span<const TAcadTri
 
   std::vector<std::vector<std::size_t>> held(triangles.size());
   for (std::size_t k = 0; k < triangles.size(); ++k) {
-    const TAcadTriangle& t = triangles[k];
+    const Triangle& t = triangles[k];
     const double minX = std::min({t.p1.x, t.p2.x, t.p3.x});
     const double maxX = std::max({t.p1.x, t.p2.x, t.p3.x});
     const double minY = std::min({t.p1.y, t.p2.y, t.p3.y});
@@ -50,7 +50,7 @@ std::vector<std::vector<std::size_t>> PointsInTriangles(std::span<const TAcadTri
     auto it = std::lower_bound(byX.begin(), byX.end(), minX,
                                [&](std::size_t i, double x) { return points[i].x < x; });
     for (; it != byX.end() && points[*it].x <= maxX; ++it) {
-      const TAcadPoint& p = points[*it];
+      const Point& p = points[*it];
       if (p.y >= minY && p.y <= maxY && Holds(t, p))
         held[k].push_back(*it);
     }

@@ -20,7 +20,7 @@ namespace trivane {
 // For each triangle, in order, the indexes (ascending) of the points it holds. The points are
 // sorted by x once, and each triangle reads only the points within its box, so the cost is about
 // (points + triangles) log points plus the points near each triangle.
-std::vector<std::vector<std::size_t>> PointsInTriangles(std::span<const TAcadTriangle> triangles,
-                                                        std::span<const TAcadPoint> points);
+std::vector<std::vector<std::size_t>> PointsInTriangles(std::span<const Triangle> triangles,
+                                                        std::span<const Point> points);
 
 }  // namespace trivane

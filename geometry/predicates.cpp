@@ -76,7 +76,7 @@ int SignOfExactSum(const std::array<double, N>& terms) {
 
 // The exact determinant's sign: the four coordinate differences are exact two-term expansions,
 // their products sixteen exact terms.
-int ExactSign(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c) {
+int ExactSign(const Point& a, const Point& b, const Point& c) {
   std::array<double, 2> bx, by, cx, cy;  // {rounded, error}
   bx[0] = TwoDiff(b.x, a.x, bx[1]);
   by[0] = TwoDiff(b.y, a.y, by[1]);
@@ -102,11 +102,11 @@ int ExactSign(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c) {
 
 }  // namespace
 
-double TwiceSignedArea(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c) {
+double TwiceSignedArea(const Point& a, const Point& b, const Point& c) {
   return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
-Orientation Orient(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c) {
+Orientation Orient(const Point& a, const Point& b, const Point& c) {
   const double left = (b.x - a.x) * (c.y - a.y);
   const double right = (b.y - a.y) * (c.x - a.x);
   const double det = left - right;

@@ -15,10 +15,10 @@ enum class Orientation { kClockwise = -1, kCollinear = 0, kCounterClockwise = 1 
 
 // Which way a -> b -> c turns: counter-clockwise when c lies left of the directed line a -> b.
 // The sign of (b.x - a.x)(c.y - a.y) - (b.y - a.y)(c.x - a.x), exactly.
-Orientation Orient(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c);
+Orientation Orient(const Point& a, const Point& b, const Point& c);
 
 // Twice the signed area of the triangle a, b, c (positive when counter-clockwise), in floating
 // point: the value whose sign Orient decides exactly.
-double TwiceSignedArea(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c);
+double TwiceSignedArea(const Point& a, const Point& b, const Point& c);
 
 }  // namespace trivane

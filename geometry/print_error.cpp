@@ -33,8 +33,8 @@ double PrintedLengthTolerance(int digits, RoundingMode mode) {
   return mode == RoundingMode::kRoundHalfUp ? unit / 2 : unit;
 }
 
-double PrintErrorOfCorners(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
-                           AreaMethod method, double tolerancePerScale) {
+double PrintErrorOfCorners(const Point& a, const Point& b, const Point& c, AreaMethod method,
+                           double tolerancePerScale) {
   const double abx = b.x - a.x, aby = b.y - a.y;
   const double bcx = c.x - b.x, bcy = c.y - b.y;
   const double cax = a.x - c.x, cay = a.y - c.y;
@@ -58,15 +58,14 @@ double PrintErrorOfCorners(const TAcadPoint& a, const TAcadPoint& b, const TAcad
   return tolerancePerScale * weighted / (2 * twice);
 }
 
-double PrintError(const TAcadTriangle& t, const PrintRules& rules) {
+double PrintError(const Triangle& t, const PrintRules& rules) {
   return PrintErrorOfCorners(t.p1, t.p2, t.p3, rules.method,
                              PrintedLengthTolerance(rules.digits, rules.mode) / rules.scale);
 }
 
-PrintErrorTotals TotalPrintError(const std::vector<TAcadTriangle>& triangles,
-                                 const PrintRules& rules) {
+PrintErrorTotals TotalPrintError(const std::vector<Triangle>& triangles, const PrintRules& rules) {
   PrintErrorTotals totals;
-  for (const TAcadTriangle& t : triangles) {
+  for (const Triangle& t : triangles) {
     const double e = PrintError(t, rules);
     totals.largest = std::max(totals.largest, e);
     totals.sum += e;
@@ -74,7 +73,7 @@ PrintErrorTotals TotalPrintError(const std::vector<TAcadTriangle>& triangles,
   return totals;
 }
 
-AsPrinted AreaAsPrinted(const TAcadTriangle& t, const PrintRules& rules) {
+AsPrinted AreaAsPrinted(const Triangle& t, const PrintRules& rules) {
   const double sides[3] = {Distance(t.p1, t.p2), Distance(t.p2, t.p3), Distance(t.p3, t.p1)};
   AsPrinted out;
   if (rules.method == AreaMethod::kBaseHeight) {
@@ -92,7 +91,7 @@ AsPrinted AreaAsPrinted(const TAcadTriangle& t, const PrintRules& rules) {
   return out;
 }
 
-double TrueArea(const TAcadTriangle& t, double scale) {
+double TrueArea(const Triangle& t, double scale) {
   return std::fabs(TwiceSignedArea(t.p1, t.p2, t.p3)) / 2 / scale / scale;
 }
 

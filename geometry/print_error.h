@@ -70,21 +70,20 @@ double PrintedLengthTolerance(int digits, RoundingMode mode);
 // error, and so has one so slender that its doubled area rounds to 0; with kBaseHeight its error
 // is b / 2 * tol (no height). The result does not depend on the order of the corners beyond
 // floating-point rounding.
-double PrintError(const TAcadTriangle& t, const PrintRules& rules);
+double PrintError(const Triangle& t, const PrintRules& rules);
 
 // PrintError of the corners a, b, c with the tolerance per drawing unit worked out once:
 // tolerancePerScale = PrintedLengthTolerance(digits, mode) / scale. For loops over many
 // triangles of the same rules.
-double PrintErrorOfCorners(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
-                           AreaMethod method, double tolerancePerScale);
+double PrintErrorOfCorners(const Point& a, const Point& b, const Point& c, AreaMethod method,
+                           double tolerancePerScale);
 
 // The error of each triangle added up (sum) and the largest of them (largest).
 struct PrintErrorTotals {
   double largest = 0.0;
   double sum = 0.0;
 };
-PrintErrorTotals TotalPrintError(const std::vector<TAcadTriangle>& triangles,
-                                 const PrintRules& rules);
+PrintErrorTotals TotalPrintError(const std::vector<Triangle>& triangles, const PrintRules& rules);
 
 // The texts the area table prints for the triangle and the area it computes from them.
 struct AsPrinted {
@@ -100,9 +99,9 @@ struct AsPrinted {
 // rules.mode. With kBaseHeight the base is the longest side (ties to p1-p2, then p2-p3, as
 // BaseAndHeight) and the height twice AreaFromSides of the sides over the base, printed as the
 // table does (BaseHeightTexts on the exact side lengths).
-AsPrinted AreaAsPrinted(const TAcadTriangle& t, const PrintRules& rules);
+AsPrinted AreaAsPrinted(const Triangle& t, const PrintRules& rules);
 
 // The triangle's area from its coordinates, in printed units squared (|shoelace| / scale^2).
-double TrueArea(const TAcadTriangle& t, double scale);
+double TrueArea(const Triangle& t, double scale);
 
 }  // namespace trivane

@@ -35,7 +35,7 @@ constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
 constexpr double kQuickBound = (3.0 + 16.0 * kUnitRoundoff) * kUnitRoundoff;
 
 // -1 or 1 when the quick determinant decides the turn a -> b -> c for certain, 0 when it cannot.
-int CertainSign(const TAcadPoint& a, const TAcadPoint& b, double cx, double cy) {
+int CertainSign(const Point& a, const Point& b, double cx, double cy) {
   const double left = (b.x - a.x) * (cy - a.y);
   const double right = (b.y - a.y) * (cx - a.x);
   const double det = left - right;
@@ -44,20 +44,19 @@ int CertainSign(const TAcadPoint& a, const TAcadPoint& b, double cx, double cy) 
 }
 
 // Orient as -1, 0, 1, the quick determinant inline: the diagonal test calls it most.
-int Sign(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c) {
+int Sign(const Point& a, const Point& b, const Point& c) {
   const int quick = CertainSign(a, b, c.x, c.y);
   return quick != 0 ? quick : static_cast<int>(Orient(a, b, c));
 }
 
 // p, collinear with a and b, lies on the closed segment a-b.
-bool InBox(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) {
+bool InBox(const Point& p, const Point& a, const Point& b) {
   return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
          p.y <= std::max(a.y, b.y);
 }
 
 // The closed segments a-b and c-d have a point in common.
-bool SegmentsMeet(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
-                  const TAcadPoint& d) {
+bool SegmentsMeet(const Point& a, const Point& b, const Point& c, const Point& d) {
   const int o1 = Sign(a, b, c), o2 = Sign(a, b, d), o3 = Sign(c, d, a), o4 = Sign(c, d, b);
   if (o1 * o2 < 0 && o3 * o4 < 0)
     return true;
@@ -66,18 +65,18 @@ bool SegmentsMeet(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
 }
 
 // a and c, collinear with b and apart from it, lie on the same side of b.
-bool SameSide(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c) {
+bool SameSide(const Point& a, const Point& b, const Point& c) {
   const auto side = [](double u, double v) { return (u > v) - (u < v); };
   return side(a.x, b.x) * side(c.x, b.x) > 0 || side(a.y, b.y) * side(c.y, b.y) > 0;
 }
 
 // The ring counter-clockwise: q[t] is ring[ringIndex[t]].
 struct Polygon {
-  std::vector<TAcadPoint> q;
+  std::vector<Point> q;
   std::vector<Index> ringIndex;
 };
 
-std::optional<Polygon> CounterClockwise(std::span<const TAcadPoint> ring) {
+std::optional<Polygon> CounterClockwise(std::span<const Point> ring) {
   if (!IsSimplePolygon(ring) || ExtentOverflows(ring))
     return std::nullopt;
   const Index n = ring.size();
@@ -100,9 +99,9 @@ std::optional<Polygon> CounterClockwise(std::span<const TAcadPoint> ring) {
 }
 
 // d lies strictly inside the polygon's angle at corner i, near i.
-bool InCone(const std::vector<TAcadPoint>& q, Index i, const TAcadPoint& d) {
+bool InCone(const std::vector<Point>& q, Index i, const Point& d) {
   const Index n = q.size();
-  const TAcadPoint &a = q[(i + n - 1) % n], &b = q[i], &c = q[(i + 1) % n];
+  const Point &a = q[(i + n - 1) % n], &b = q[i], &c = q[(i + 1) % n];
   if (Sign(a, b, c) > 0)
     return Sign(b, c, d) > 0 && Sign(b, a, d) < 0;
   return !(Sign(b, c, d) <= 0 && Sign(b, a, d) >= 0);
@@ -114,13 +113,13 @@ bool InCone(const std::vector<TAcadPoint>& q, Index i, const TAcadPoint& d) {
 // a fairly convex lot a few dozen boxes instead of every edge.
 class Diagonals {
  public:
-  explicit Diagonals(const std::vector<TAcadPoint>& q) : q_(q) {
+  explicit Diagonals(const std::vector<Point>& q) : q_(q) {
     const Index n = q.size();
     while (leaves_ < n)
       leaves_ *= 2;
     boxes_.assign(2 * leaves_, Box{});
     for (Index k = 0; k < n; ++k) {
-      const TAcadPoint &a = q[k], &b = q[(k + 1) % n];
+      const Point &a = q[k], &b = q[(k + 1) % n];
       boxes_[leaves_ + k] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
                              std::max(a.y, b.y), true};
     }
@@ -139,7 +138,7 @@ class Diagonals {
   // crosses no edge. An edge at i or j could only overlap the diagonal by putting a vertex on it
   // (or i or j on an edge, which a simple polygon does not).
   bool operator()(Index i, Index j) {
-    const TAcadPoint &a = q_[i], &b = q_[j];
+    const Point &a = q_[i], &b = q_[j];
     if (!InCone(q_, i, b) || !InCone(q_, j, a))
       return false;
     const Index n = q_.size();
@@ -163,7 +162,7 @@ class Diagonals {
         continue;
       }
       const Index u = node - leaves_, v = (u + 1) % n;
-      const TAcadPoint& p = q_[v];
+      const Point& p = q_[v];
       const int sv = v == i || v == j ? 0 : Sign(a, b, p);
       if (sv == 0 && v != i && v != j && diagonal.xLo <= p.x && p.x <= diagonal.xHi &&
           diagonal.yLo <= p.y && p.y <= diagonal.yHi)
@@ -181,7 +180,7 @@ class Diagonals {
     double xLo = 0, xHi = 0, yLo = 0, yHi = 0;
     bool used = false;
   };
-  const std::vector<TAcadPoint>& q_;
+  const std::vector<Point>& q_;
   Index leaves_ = 1;
   std::vector<Box> boxes_;  // the tree: node k has children 2k and 2k + 1; edge k is leaf k
   std::vector<Index> stack_;
@@ -235,7 +234,7 @@ std::vector<Tri> WalkOrder(std::vector<Tri> tris) {
 }
 
 // The result from triangles in internal (counter-clockwise) indices.
-StableTriangulation Finish(std::span<const TAcadPoint> ring, const Polygon& p,
+StableTriangulation Finish(std::span<const Point> ring, const Polygon& p,
                            const std::vector<Tri>& internal, const PrintRules& rules,
                            bool optimal) {
   std::vector<Tri> tris;
@@ -269,16 +268,16 @@ StableTriangulation Finish(std::span<const TAcadPoint> ring, const Polygon& p,
 
 }  // namespace
 
-bool IsSimplePolygon(std::span<const TAcadPoint> ring) {
+bool IsSimplePolygon(std::span<const Point> ring) {
   const Index n = ring.size();
   if (n < 3)
     return false;
-  for (const TAcadPoint& v : ring) {
+  for (const Point& v : ring) {
     if (!std::isfinite(v.x) || !std::isfinite(v.y))
       return false;
   }
   for (Index k = 0; k < n; ++k) {
-    const TAcadPoint &a = ring[(k + n - 1) % n], &b = ring[k], &c = ring[(k + 1) % n];
+    const Point &a = ring[(k + n - 1) % n], &b = ring[k], &c = ring[(k + 1) % n];
     if (b.x == c.x && b.y == c.y)
       return false;
     if (Sign(a, b, c) == 0 && SameSide(a, b, c))
@@ -289,7 +288,7 @@ bool IsSimplePolygon(std::span<const TAcadPoint> ring) {
   };
   std::vector<Box> boxes(n);
   for (Index k = 0; k < n; ++k) {
-    const TAcadPoint &a = ring[k], &b = ring[(k + 1) % n];
+    const Point &a = ring[k], &b = ring[(k + 1) % n];
     boxes[k] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
   }
   for (Index e = 0; e < n; ++e) {
@@ -307,12 +306,12 @@ bool IsSimplePolygon(std::span<const TAcadPoint> ring) {
   return true;
 }
 
-std::optional<StableTriangulation> OptimalPrintTriangulation(std::span<const TAcadPoint> ring,
+std::optional<StableTriangulation> OptimalPrintTriangulation(std::span<const Point> ring,
                                                              const PrintRules& rules) {
   const std::optional<Polygon> p = CounterClockwise(ring);
   if (!p)
     return std::nullopt;
-  const std::vector<TAcadPoint>& q = p->q;
+  const std::vector<Point>& q = p->q;
   const Index n = q.size();
   const double perScale = PrintedLengthTolerance(rules.digits, rules.mode) / rules.scale;
   const auto error = [&](Index i, Index k, Index j) {
@@ -387,7 +386,7 @@ std::optional<StableTriangulation> OptimalPrintTriangulation(std::span<const TAc
   return Finish(ring, *p, tris, rules, true);
 }
 
-std::optional<StableTriangulation> FlippedPrintTriangulation(std::span<const TAcadPoint> ring,
+std::optional<StableTriangulation> FlippedPrintTriangulation(std::span<const Point> ring,
                                                              const PrintRules& rules) {
   const std::optional<Polygon> p = CounterClockwise(ring);
   if (!p)
@@ -395,10 +394,10 @@ std::optional<StableTriangulation> FlippedPrintTriangulation(std::span<const TAc
   const std::optional<Triangulation> start = TriangulatePolygon(ring);
   if (!start)
     return std::nullopt;
-  const std::vector<TAcadPoint>& q = p->q;
+  const std::vector<Point>& q = p->q;
   const Index n = q.size();
   // The triangulation's corners are the ring's points, copied: find them by their bits.
-  const auto bits = [](const TAcadPoint& v) {
+  const auto bits = [](const Point& v) {
     return std::pair<std::uint64_t, std::uint64_t>{std::bit_cast<std::uint64_t>(v.x),
                                                    std::bit_cast<std::uint64_t>(v.y)};
   };
@@ -412,9 +411,9 @@ std::optional<StableTriangulation> FlippedPrintTriangulation(std::span<const TAc
   for (Index t = 0; t < n; ++t)
     where.emplace(bits(q[t]), t);
   std::vector<Tri> tris;
-  for (const TAcadTriangle& t : start->triangles) {
+  for (const Triangle& t : start->triangles) {
     Tri r{};
-    const TAcadPoint* corners[3] = {&t.p1, &t.p2, &t.p3};
+    const Point* corners[3] = {&t.p1, &t.p2, &t.p3};
     for (int c = 0; c < 3; ++c) {
       const auto it = where.find(bits(*corners[c]));
       if (it == where.end())
@@ -517,7 +516,7 @@ std::optional<StableTriangulation> FlippedPrintTriangulation(std::span<const TAc
   return Finish(ring, *p, tris, rules, false);
 }
 
-std::optional<StableTriangulation> PrintStableTriangulation(std::span<const TAcadPoint> ring,
+std::optional<StableTriangulation> PrintStableTriangulation(std::span<const Point> ring,
                                                             const PrintRules& rules) {
   return ring.size() <= kMaxExactCorners ? OptimalPrintTriangulation(ring, rules)
                                          : FlippedPrintTriangulation(ring, rules);

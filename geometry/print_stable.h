@@ -6,7 +6,7 @@
 //   const PrintRules rules{AreaMethod::kHeron, 2, RoundingMode::kRoundHalfUp, 1000.0};
 //   const std::optional<StableTriangulation> t = PrintStableTriangulation(ring, rules);
 //   if (t)
-//     for (const TAcadTriangle& triangle : t->triangles) ...  // numbered 1, 2, ... in this order
+//     for (const Triangle& triangle : t->triangles) ...  // numbered 1, 2, ... in this order
 //
 // Plan geometry: only x and y take part. The ring is a closed polygon in drawing units, in either
 // orientation, without a repeated vertex; its points are the only corners. A diagonal may be used
@@ -50,10 +50,10 @@ inline constexpr std::size_t kMaxExactCorners = 800;
 
 struct StableTriangulation {
   // n - 2 triangles for a ring of n points, in the walk's order (see the top of this file).
-  std::vector<TAcadTriangle> triangles;
+  std::vector<Triangle> triangles;
   // The n - 3 diagonals, each once, listed at the first triangle that has it (sides in the order
   // p1-p2, p2-p3, p3-p1, from the first corner of the side to the second).
-  std::vector<TAcadLine> diagonals;
+  std::vector<Segment> diagonals;
   // PrintError of the triangles: the largest and their sum.
   PrintErrorTotals error;
   // Every triangulation was searched: error.largest is the smallest there is.
@@ -63,23 +63,23 @@ struct StableTriangulation {
 // OptimalPrintTriangulation up to kMaxExactCorners corners, FlippedPrintTriangulation above.
 // Nothing when the ring is not a simple polygon (IsSimplePolygon) or is so wide that the square
 // of its extent overflows (ExtentOverflows).
-std::optional<StableTriangulation> PrintStableTriangulation(std::span<const TAcadPoint> ring,
+std::optional<StableTriangulation> PrintStableTriangulation(std::span<const Point> ring,
                                                             const PrintRules& rules);
 
 // The optimal triangulation at any size (see the top of this file for the cost).
-std::optional<StableTriangulation> OptimalPrintTriangulation(std::span<const TAcadPoint> ring,
+std::optional<StableTriangulation> OptimalPrintTriangulation(std::span<const Point> ring,
                                                              const PrintRules& rules);
 
 // The constrained Delaunay triangulation improved by flips: a diagonal of a strictly convex
 // quadrilateral is flipped when that lowers the larger print error of its two triangles, or keeps
 // it and lowers the smaller one. Each flip makes the list of errors, largest first, smaller, so
 // the flips end. O(n^2) for the simplicity test, about O(n log n) per round of flips after it.
-std::optional<StableTriangulation> FlippedPrintTriangulation(std::span<const TAcadPoint> ring,
+std::optional<StableTriangulation> FlippedPrintTriangulation(std::span<const Point> ring,
                                                              const PrintRules& rules);
 
 // At least three points, all finite; no two consecutive points equal (in x and y); no two edges
 // meet but consecutive ones at their shared point, and consecutive edges do not fold back onto
 // each other. Decided exactly. O(n^2).
-bool IsSimplePolygon(std::span<const TAcadPoint> ring);
+bool IsSimplePolygon(std::span<const Point> ring);
 
 }  // namespace trivane

@@ -21,12 +21,12 @@ namespace {
 constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
 
 // p lies on the closed segment s-e: collinear by the exact predicate and within its box.
-bool OnSegmentExactly(const TAcadPoint& p, const TAcadPoint& s, const TAcadPoint& e) {
+bool OnSegmentExactly(const Point& p, const Point& s, const Point& e) {
   return std::min(s.x, e.x) <= p.x && p.x <= std::max(s.x, e.x) && std::min(s.y, e.y) <= p.y &&
          p.y <= std::max(s.y, e.y) && Orient(s, e, p) == Orientation::kCollinear;
 }
 
-bool NearPerAxis(const TAcadPoint& p, const TAcadPoint& q) {
+bool NearPerAxis(const Point& p, const Point& q) {
   return std::fabs(q.x - p.x) < kNearTolerance && std::fabs(q.y - p.y) < kNearTolerance;
 }
 
@@ -37,8 +37,7 @@ double DistanceFromTarget(double angle) {
 // What an upward ray from p makes of one edge s -> e (see PointInPolygon).
 enum class RayMeets { kNothing, kCrossing, kPoint };
 
-RayMeets RayAgainstEdge(const TAcadPoint& p, const TAcadPoint& s, const TAcadPoint& e,
-                        double rayLength) {
+RayMeets RayAgainstEdge(const Point& p, const Point& s, const Point& e, double rayLength) {
   if (OnSegmentExactly(p, s, e))
     return RayMeets::kPoint;
   // Half-open in x: an edge counts when exactly one of its ends lies right of the ray, so a ray
@@ -62,7 +61,7 @@ RayMeets RayAgainstEdge(const TAcadPoint& p, const TAcadPoint& s, const TAcadPoi
 // the denominator and at most twice its size (a quotient of 2 or more never rounds down to 1).
 // The same differences and products as SegmentIntersection's, so a pair it rules out has no meeting
 // point there either; most edges of a region are ruled out here.
-bool MayMeet(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& s, const TAcadPoint& e) {
+bool MayMeet(const Point& a, const Point& b, const Point& s, const Point& e) {
   const double d1x = b.x - a.x, d1y = b.y - a.y;
   const double d2x = e.x - s.x, d2y = e.y - s.y;
   const double den = d2x * d1y - d1x * d2y;
@@ -75,8 +74,7 @@ bool MayMeet(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& s, cons
 
 // The segments a-b and s-e cross at a point inside both: the ends of each lie strictly on
 // either side of the other's line (exact orientation).
-bool CrossProperly(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& s,
-                   const TAcadPoint& e) {
+bool CrossProperly(const Point& a, const Point& b, const Point& s, const Point& e) {
   if (std::max(a.x, b.x) < std::min(s.x, e.x) || std::max(s.x, e.x) < std::min(a.x, b.x) ||
       std::max(a.y, b.y) < std::min(s.y, e.y) || std::max(s.y, e.y) < std::min(a.y, b.y))
     return false;
@@ -91,8 +89,7 @@ bool CrossProperly(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& s
 // it anywhere. An edge that ends at a meets a-b there and is not crossed; an edge of a corner
 // standing within the tolerance of a (the other corner of a keyhole's mouth) can be, and a cut
 // across it leaves the region.
-bool SegmentCrossesEdge(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& s,
-                        const TAcadPoint& e) {
+bool SegmentCrossesEdge(const Point& a, const Point& b, const Point& s, const Point& e) {
   if (MayMeet(a, b, s, e)) {
     const auto x = SegmentIntersection(a, b, s, e);
     if (x && Distance(a, *x) > kNearTolerance && Distance(b, *x) > kNearTolerance)
@@ -110,14 +107,14 @@ struct Extent {
   std::size_t columns = 1, rows = 1;
 };
 
-Extent ExtentOf(std::span<const TAcadPoint> boundary) {
+Extent ExtentOf(std::span<const Point> boundary) {
   Extent box;
   if (boundary.empty())
     return box;
   box.xMin = box.xMax = boundary.front().x;
   box.yMin = box.yMax = boundary.front().y;
   bool finite = true;
-  for (const TAcadPoint& p : boundary) {
+  for (const Point& p : boundary) {
     finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
     box.xMin = std::min(box.xMin, p.x), box.xMax = std::max(box.xMax, p.x);
     box.yMin = std::min(box.yMin, p.y), box.yMax = std::max(box.yMax, p.y);
@@ -147,7 +144,7 @@ Extent ExtentOf(std::span<const TAcadPoint> boundary) {
 // exact and keeps every orientation.
 enum class Turn { kUp, kDown, kRight, kLeft };
 
-TAcadPoint Turned(const TAcadPoint& q, Turn turn) {
+Point Turned(const Point& q, Turn turn) {
   switch (turn) {
     case Turn::kUp:
       break;
@@ -180,7 +177,7 @@ class EdgeGrid {
     height_ = (box.yMax - box.yMin) / static_cast<double>(box.rows);
   }
 
-  std::size_t Add(const TAcadPoint& s, const TAcadPoint& e) {
+  std::size_t Add(const Point& s, const Point& e) {
     const std::size_t id = edges_.size();
     edges_.push_back({s, e, 0, true});
     const std::size_t c0 = Column(std::min(s.x, e.x)), c1 = Column(std::max(s.x, e.x));
@@ -209,7 +206,7 @@ class EdgeGrid {
   // 30 u (width + height) of the line, and the cells read cover the line with a margin of a
   // billionth of the extent and of the largest coordinate, which is far more than that and than
   // the rounding of the cells' own bounds. An edge that the cut crosses has a point on the cut.
-  bool CrossedBy(const TAcadPoint& a, const TAcadPoint& c) {
+  bool CrossedBy(const Point& a, const Point& c) {
     return AlongCut(a, c, 0.0,
                     [&](const Edge& edge) { return SegmentCrossesEdge(a, c, edge.s, edge.e); });
   }
@@ -218,7 +215,7 @@ class EdgeGrid {
   // point lies within the clearance of the line, so less than twice that across it along either
   // axis, and every edge is filed in the cell of its start: the cells along the line are read
   // with that much more margin.
-  bool PassesNearVertex(const TAcadPoint& a, const TAcadPoint& c, double clearance) {
+  bool PassesNearVertex(const Point& a, const Point& c, double clearance) {
     return AlongCut(a, c, 2 * clearance,
                     [&](const Edge& edge) { return CutPassesNear(a, c, edge.s, clearance); });
   }
@@ -228,7 +225,7 @@ class EdgeGrid {
   // rounding), the answer is whether p lies inside by the exact crossing rule, the same along any
   // ray; the test then casts it towards the nearest side of the grid, which meets far fewer edges
   // on a star than a ray up through its spikes.
-  bool Inside(const TAcadPoint& p, double rayLength) {
+  bool Inside(const Point& p, double rayLength) {
     ++stamp_;
     const double height = box_.yMax - box_.yMin;
     const double largest = std::max(std::fabs(box_.yMin), std::fabs(box_.yMax));
@@ -247,7 +244,7 @@ class EdgeGrid {
       }
     }
     const double reach = turn == Turn::kUp ? rayLength : std::numeric_limits<double>::infinity();
-    const TAcadPoint q = Turned(p, turn);
+    const Point q = Turned(p, turn);
     bool inside = false;
     // Stops at an edge that p lies on.
     const auto onEdge = [&](const Edge& edge) {
@@ -290,7 +287,7 @@ class EdgeGrid {
   // Calls stop(edge) for the live edges filed in the cells that the line through a and c passes
   // within `widen` (plus the rounding margin) of, and for the wide edges, until it returns true.
   template <class F>
-  bool AlongCut(const TAcadPoint& a, const TAcadPoint& c, double widen, F stop) {
+  bool AlongCut(const Point& a, const Point& c, double widen, F stop) {
     ++stamp_;
     const auto crosses = [&](std::size_t column, std::size_t row) {
       return Scan(cells_[row * box_.columns + column], stop);
@@ -338,7 +335,7 @@ class EdgeGrid {
   }
 
   struct Edge {
-    TAcadPoint s, e;
+    Point s, e;
     std::uint64_t seen;
     bool alive;
   };
@@ -386,7 +383,7 @@ class EdgeGrid {
 // still two vertices.
 class Remainder {
  public:
-  Remainder(std::span<const TAcadPoint> boundary, const Extent& box)
+  Remainder(std::span<const Point> boundary, const Extent& box)
       : points_(boundary),
         prev_(boundary.size()),
         next_(boundary.size()),
@@ -416,8 +413,8 @@ class Remainder {
   std::size_t Last() const { return tail_; }
 
   // The points in order, from the earliest vertex.
-  std::vector<TAcadPoint> Points() const {
-    std::vector<TAcadPoint> out;
+  std::vector<Point> Points() const {
+    std::vector<Point> out;
     out.reserve(size_);
     for (std::size_t v = head_, k = 0; k < size_; v = next_[v], ++k)
       out.push_back(points_[v]);
@@ -482,9 +479,9 @@ class Remainder {
   }
 
   // CutIsValid(a, b, c, boundary, remainder) with the boundary's own edge grid.
-  bool ValidCut(const TAcadPoint& a, const TAcadPoint& c, EdgeGrid& boundaryEdges,
-                double viewHeight, Slivers slivers) {
-    const TAcadPoint m = Midpoint(a, c);
+  bool ValidCut(const Point& a, const Point& c, EdgeGrid& boundaryEdges, double viewHeight,
+                Slivers slivers) {
+    const Point m = Midpoint(a, c);
     const double ray = 10 * viewHeight;
     if (!edges_.Inside(m, ray) || !boundaryEdges.Inside(m, ray))
       return false;
@@ -529,7 +526,7 @@ class Remainder {
       tree_[k] = Better(tree_[2 * k], tree_[2 * k + 1]);
   }
 
-  std::span<const TAcadPoint> points_;
+  std::span<const Point> points_;
   std::vector<std::size_t> prev_, next_;
   std::vector<char> alive_, refused_;
   std::vector<double> target_;
@@ -547,12 +544,12 @@ class Remainder {
 // probing, at most half full) keyed by the coordinates' bits.
 class PointNumbers {
  public:
-  explicit PointNumbers(std::span<const TAcadPoint> points) {
+  explicit PointNumbers(std::span<const Point> points) {
     std::size_t slots = 2;
     while (slots < 2 * points.size())
       slots *= 2;
     slots_.assign(slots, {});
-    for (const TAcadPoint& p : points) {
+    for (const Point& p : points) {
       Slot& slot = slots_[SlotOf(Key(p))];
       if (!slot.used)
         slot = {Key(p), count_++, true};
@@ -562,7 +559,7 @@ class PointNumbers {
   std::size_t size() const { return count_; }
 
   // The number of p, or none when p is not one of the points.
-  std::optional<std::size_t> Of(const TAcadPoint& p) const {
+  std::optional<std::size_t> Of(const Point& p) const {
     const Slot& slot = slots_[SlotOf(Key(p))];
     if (!slot.used)
       return std::nullopt;
@@ -578,7 +575,7 @@ class PointNumbers {
   };
 
   // Finite coordinates only: equal values have equal bits once -0 is taken as 0.
-  static Bits Key(const TAcadPoint& p) {
+  static Bits Key(const Point& p) {
     return {std::bit_cast<std::uint64_t>(p.x == 0 ? 0.0 : p.x),
             std::bit_cast<std::uint64_t>(p.y == 0 ? 0.0 : p.y)};
   }
@@ -612,10 +609,10 @@ struct NumberedSide {
 
 }  // namespace
 
-std::vector<TAcadPoint> DropRepeatedVertices(std::span<const TAcadPoint> boundary) {
-  std::vector<TAcadPoint> kept;
+std::vector<Point> DropRepeatedVertices(std::span<const Point> boundary) {
+  std::vector<Point> kept;
   kept.reserve(boundary.size());
-  for (const TAcadPoint& v : boundary) {
+  for (const Point& v : boundary) {
     if (kept.empty() || !NearPerAxis(v, kept.back()))
       kept.push_back(v);
   }
@@ -624,22 +621,21 @@ std::vector<TAcadPoint> DropRepeatedVertices(std::span<const TAcadPoint> boundar
   return kept;
 }
 
-bool ExtentOverflows(std::span<const TAcadPoint> boundary) {
+bool ExtentOverflows(std::span<const Point> boundary) {
   const Extent box = ExtentOf(boundary);
   const double width = box.xMax - box.xMin, height = box.yMax - box.yMin;
   return box.pointsFinite && !std::isfinite(width * width + height * height);
 }
 
-bool TrianglesTilePolygon(std::span<const TAcadPoint> polygon,
-                          std::span<const TAcadTriangle> triangles) {
+bool TrianglesTilePolygon(std::span<const Point> polygon, std::span<const Triangle> triangles) {
   if (polygon.size() < 3)
     return triangles.empty();
   if (!std::all_of(polygon.begin(), polygon.end(),
-                   [](const TAcadPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }))
+                   [](const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }))
     return false;
   // Twice the polygon's area by the shoelace sum about its first vertex, and the sum of the
   // magnitudes of its terms for the error bound.
-  const TAcadPoint& o = polygon.front();
+  const Point& o = polygon.front();
   double shoelace = 0.0, magnitude = 0.0;
   for (std::size_t k = 1; k + 1 < polygon.size(); ++k) {
     const double term = TwiceSignedArea(o, polygon[k], polygon[k + 1]);
@@ -663,7 +659,7 @@ bool TrianglesTilePolygon(std::span<const TAcadPoint> polygon,
       sides.push_back(NumberedSide::Of(from, to, true));
   }
   double sum = 0.0;
-  for (const TAcadTriangle& t : triangles) {
+  for (const Triangle& t : triangles) {
     const Orientation turn = Orient(t.p1, t.p2, t.p3);
     const std::optional<std::size_t> c1 = numbers.Of(t.p1), c2 = numbers.Of(t.p2),
                                      c3 = numbers.Of(t.p3);
@@ -720,9 +716,8 @@ bool TrianglesTilePolygon(std::span<const TAcadPoint> polygon,
   return std::fabs(sum - std::fabs(shoelace)) <= bound;
 }
 
-std::optional<std::vector<TAcadTriangle>> SplitPolygon(std::span<const TAcadPoint> boundary,
-                                                       double viewHeight,
-                                                       const CutNotification& onCut) {
+std::optional<std::vector<Triangle>> SplitPolygon(std::span<const Point> boundary,
+                                                  double viewHeight, const CutNotification& onCut) {
   std::optional<ContinuedSplit> split =
       SplitPolygon(boundary, viewHeight, onCut, WhenStalled::kFail);
   if (!split)
@@ -730,18 +725,18 @@ std::optional<std::vector<TAcadTriangle>> SplitPolygon(std::span<const TAcadPoin
   return std::move(split->triangles);
 }
 
-std::optional<ContinuedSplit> SplitPolygon(std::span<const TAcadPoint> input, double viewHeight,
+std::optional<ContinuedSplit> SplitPolygon(std::span<const Point> input, double viewHeight,
                                            const CutNotification& onCut, WhenStalled whenStalled,
                                            Slivers slivers) {
   ContinuedSplit result;
-  std::vector<TAcadTriangle>& triangles = result.triangles;
+  std::vector<Triangle>& triangles = result.triangles;
   if (input.empty())
     return result;
   // A vertex repeated within the tolerance would give a triangle of no area.
-  const std::vector<TAcadPoint> kept = DropRepeatedVertices(input);
-  const std::span<const TAcadPoint> boundary = kept;
+  const std::vector<Point> kept = DropRepeatedVertices(input);
+  const std::span<const Point> boundary = kept;
 
-  const auto cut = [&](const TAcadPoint& from, const TAcadPoint& to) {
+  const auto cut = [&](const Point& from, const Point& to) {
     if (onCut)
       onCut(from, to);
   };
@@ -802,14 +797,14 @@ std::optional<ContinuedSplit> SplitPolygon(std::span<const TAcadPoint> input, do
 
   if (w.size() == 3) {
     // Its sides are boundary edges or earlier cuts: no cut to notify.
-    const std::vector<TAcadPoint> last = w.Points();
+    const std::vector<Point> last = w.Points();
     triangles.push_back({last[0], last[1], last[2]});
   } else if (whenStalled == WhenStalled::kTriangulateTheRest && w.size() > 3) {
     const std::optional<Triangulation> rest = TriangulatePolygon(w.Points());
     if (!rest)
       return std::nullopt;
-    for (const TAcadLine& diagonal : rest->diagonals)
-      cut(diagonal.st, diagonal.ed);
+    for (const Segment& diagonal : rest->diagonals)
+      cut(diagonal.start, diagonal.end);
     triangles.insert(triangles.end(), rest->triangles.begin(), rest->triangles.end());
     result.continued = rest->triangles.size();
   } else {
@@ -821,19 +816,18 @@ std::optional<ContinuedSplit> SplitPolygon(std::span<const TAcadPoint> input, do
   return result;
 }
 
-bool CutIsValid(const TAcadPoint& a, const TAcadPoint& /*b*/, const TAcadPoint& c,
-                std::span<const TAcadPoint> boundary, std::span<const TAcadPoint> remainder,
-                double viewHeight, Slivers slivers) {
-  const TAcadPoint m = Midpoint(a, c);
+bool CutIsValid(const Point& a, const Point& /*b*/, const Point& c, std::span<const Point> boundary,
+                std::span<const Point> remainder, double viewHeight, Slivers slivers) {
+  const Point m = Midpoint(a, c);
   const double ray = 10 * viewHeight;
   const double clearance = CutClearance(a, c, slivers);
   return PointInPolygon(m, remainder, ray) && PointInPolygon(m, boundary, ray) &&
          !SegmentCrossesPolygon(a, c, remainder) && !SegmentCrossesPolygon(a, c, boundary) &&
          std::none_of(remainder.begin(), remainder.end(),
-                      [&](const TAcadPoint& v) { return CutPassesNear(a, c, v, clearance); });
+                      [&](const Point& v) { return CutPassesNear(a, c, v, clearance); });
 }
 
-double CutClearance(const TAcadPoint& a, const TAcadPoint& c, Slivers slivers) {
+double CutClearance(const Point& a, const Point& c, Slivers slivers) {
   if (slivers == Slivers::kAllowed)
     return kNearTolerance;
   const double ratio = kSliverRatio * Distance(a, c);
@@ -843,8 +837,7 @@ double CutClearance(const TAcadPoint& a, const TAcadPoint& c, Slivers slivers) {
 // A cut that passes so near a vertex forces a triangle with a corner within the clearance of its
 // opposite side: a sliver whose height rounds to nothing, or, where v lies on the cut but for
 // rounding, a triangle of three points on one edge that turns the wrong way.
-bool CutPassesNear(const TAcadPoint& a, const TAcadPoint& c, const TAcadPoint& v,
-                   double clearance) {
+bool CutPassesNear(const Point& a, const Point& c, const Point& v, double clearance) {
   if (!(Distance(v, a) > kNearTolerance && Distance(v, c) > kNearTolerance))
     return false;
   const double dx = c.x - a.x, dy = c.y - a.y;
@@ -856,7 +849,7 @@ bool CutPassesNear(const TAcadPoint& a, const TAcadPoint& c, const TAcadPoint& v
   return std::fabs(across) < clearance * std::sqrt(lengthSquared);
 }
 
-bool PointInPolygon(const TAcadPoint& p, std::span<const TAcadPoint> polygon, double rayLength) {
+bool PointInPolygon(const Point& p, std::span<const Point> polygon, double rayLength) {
   bool inside = false;
   for (std::size_t k = 0; k < polygon.size(); ++k) {
     switch (RayAgainstEdge(p, polygon[k], polygon[(k + 1) % polygon.size()], rayLength)) {
@@ -872,8 +865,7 @@ bool PointInPolygon(const TAcadPoint& p, std::span<const TAcadPoint> polygon, do
   return inside;
 }
 
-bool SegmentCrossesPolygon(const TAcadPoint& a, const TAcadPoint& b,
-                           std::span<const TAcadPoint> polygon) {
+bool SegmentCrossesPolygon(const Point& a, const Point& b, std::span<const Point> polygon) {
   for (std::size_t k = 0; k < polygon.size(); ++k) {
     if (SegmentCrossesEdge(a, b, polygon[k], polygon[(k + 1) % polygon.size()]))
       return true;
@@ -881,25 +873,25 @@ bool SegmentCrossesPolygon(const TAcadPoint& a, const TAcadPoint& b,
   return false;
 }
 
-double AngleAtVertex(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c) {
+double AngleAtVertex(const Point& a, const Point& b, const Point& c) {
   const double d = std::fabs(LineAngle(b, a) - LineAngle(b, c));
   return d > kPi ? kTwoPi - d : d;
 }
 
-const TAcadPoint& CyclicVertex(std::span<const TAcadPoint> list, std::ptrdiff_t k) {
+const Point& CyclicVertex(std::span<const Point> list, std::ptrdiff_t k) {
   const auto n = static_cast<std::ptrdiff_t>(list.size());
   return list[static_cast<std::size_t>(((k % n) + n) % n)];
 }
 
-bool HasVertexNear(const TAcadPoint& p, std::span<const TAcadPoint> list) {
-  for (const TAcadPoint& q : list) {
+bool HasVertexNear(const Point& p, std::span<const Point> list) {
+  for (const Point& q : list) {
     if (NearPerAxis(p, q))
       return true;
   }
   return false;
 }
 
-std::size_t RemoveVertexNear(const TAcadPoint& p, std::vector<TAcadPoint>& list) {
+std::size_t RemoveVertexNear(const Point& p, std::vector<Point>& list) {
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (NearPerAxis(p, *it)) {
       list.erase(it);
@@ -909,15 +901,14 @@ std::size_t RemoveVertexNear(const TAcadPoint& p, std::vector<TAcadPoint>& list)
   return list.size();
 }
 
-bool NearPoint(const TAcadPoint& p, const TAcadPoint& q, double tol) {
+bool NearPoint(const Point& p, const Point& q, double tol) {
   return tol > std::fabs(p.x - q.x) && tol > std::fabs(p.y - q.y);
 }
 
-bool SegmentInList(const TAcadPoint& p, const TAcadPoint& q, std::span<const TAcadLine> list,
-                   double tol) {
-  for (const TAcadLine& s : list) {
-    if ((NearPoint(p, s.st, tol) && NearPoint(q, s.ed, tol)) ||
-        (NearPoint(p, s.ed, tol) && NearPoint(q, s.st, tol))) {
+bool SegmentInList(const Point& p, const Point& q, std::span<const Segment> list, double tol) {
+  for (const Segment& s : list) {
+    if ((NearPoint(p, s.start, tol) && NearPoint(q, s.end, tol)) ||
+        (NearPoint(p, s.end, tol) && NearPoint(q, s.start, tol))) {
       return true;
     }
   }

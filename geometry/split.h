@@ -22,7 +22,7 @@ inline constexpr double kNearTolerance = 0.001;             // drawing units
 inline constexpr double kTargetAngle = 1.0471975511965976;  // pi/3: the ear angle aimed at
 
 // Called with (from, to) for each accepted cut, in cut order, before the split goes on.
-using CutNotification = std::function<void(const TAcadPoint& from, const TAcadPoint& to)>;
+using CutNotification = std::function<void(const Point& from, const Point& to)>;
 
 // Cuts `boundary` into triangles, as near to equilateral as the shape allows. A vertex within
 // kNearTolerance (per axis) of the one before it, the last compared with the first too, is
@@ -45,9 +45,8 @@ using CutNotification = std::function<void(const TAcadPoint& from, const TAcadPo
 // Vertices are cut, refused and taken off the remainder by their place in it: two corners closer
 // than kNearTolerance that are not neighbours (the mouth of a keyhole, a neck, corners that
 // touch) stay two vertices.
-std::optional<std::vector<TAcadTriangle>> SplitPolygon(std::span<const TAcadPoint> boundary,
-                                                       double viewHeight,
-                                                       const CutNotification& onCut);
+std::optional<std::vector<Triangle>> SplitPolygon(std::span<const Point> boundary,
+                                                  double viewHeight, const CutNotification& onCut);
 
 // How near a vertex of the remainder (one farther than kNearTolerance from both its ends) a cut
 // may pass.
@@ -67,8 +66,8 @@ enum class WhenStalled {
 };
 
 struct ContinuedSplit {
-  std::vector<TAcadTriangle> triangles;  // in cut order, the continuation's last
-  std::size_t continued = 0;             // how many of them the continuation made
+  std::vector<Triangle> triangles;  // in cut order, the continuation's last
+  std::size_t continued = 0;        // how many of them the continuation made
 };
 
 // SplitPolygon with a choice for the stalled case. With WhenStalled::kTriangulateTheRest every
@@ -78,18 +77,18 @@ struct ContinuedSplit {
 // not simple) or the result would not tile. With WhenStalled::kFail it is SplitPolygon.
 // With Slivers::kAvoided every cut is held to the wider clearance (CutIsValid); more splits then
 // stall, which the continuation finishes.
-std::optional<ContinuedSplit> SplitPolygon(std::span<const TAcadPoint> boundary, double viewHeight,
+std::optional<ContinuedSplit> SplitPolygon(std::span<const Point> boundary, double viewHeight,
                                            const CutNotification& onCut, WhenStalled whenStalled,
                                            Slivers slivers = Slivers::kAllowed);
 
 // Every coordinate is finite, but the region is so wide that the square of its width or height
 // overflows: neither its area nor the split's exact tests can be computed on it, so a split of
 // it fails before its first cut.
-bool ExtentOverflows(std::span<const TAcadPoint> boundary);
+bool ExtentOverflows(std::span<const Point> boundary);
 
 // The boundary without the vertices that repeat the one kept before them within kNearTolerance
 // per axis (the last vertex is also compared with the first); the first of a run is kept.
-std::vector<TAcadPoint> DropRepeatedVertices(std::span<const TAcadPoint> boundary);
+std::vector<Point> DropRepeatedVertices(std::span<const Point> boundary);
 
 // The triangles tile the polygon: together they cover each point inside it once and nothing
 // outside it. The triangles' corners must be the polygon's own points, copied (x and y are
@@ -116,8 +115,7 @@ std::vector<TAcadPoint> DropRepeatedVertices(std::span<const TAcadPoint> boundar
 // triangle only; a coordinate that is not finite, or a shoelace sum of 0, tiles nothing. The points
 // are numbered through a hash table and the sides filed by their ends' numbers: linear in n + t but
 // for the sorting of the few sides at each point.
-bool TrianglesTilePolygon(std::span<const TAcadPoint> polygon,
-                          std::span<const TAcadTriangle> triangles);
+bool TrianglesTilePolygon(std::span<const Point> polygon, std::span<const Triangle> triangles);
 
 // The cut a-c that takes off the vertex b (b takes no part) is valid when, tested in this order:
 // its midpoint is inside the remainder and inside the boundary (PointInPolygon with rays of
@@ -126,17 +124,17 @@ bool TrianglesTilePolygon(std::span<const TAcadPoint> polygon,
 // ends. The last keeps a cut off the boundary where points stand on an edge: the midpoint of a cut
 // between two such points is inside or outside only as the points' rounding falls, and the
 // triangle left between them would be a sliver turning either way.
-bool CutIsValid(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
-                std::span<const TAcadPoint> boundary, std::span<const TAcadPoint> remainder,
-                double viewHeight, Slivers slivers = Slivers::kAllowed);
+bool CutIsValid(const Point& a, const Point& b, const Point& c, std::span<const Point> boundary,
+                std::span<const Point> remainder, double viewHeight,
+                Slivers slivers = Slivers::kAllowed);
 
 // How near a vertex the cut a-c may not pass: kNearTolerance, and with Slivers::kAvoided at least
 // kSliverRatio of its length.
-double CutClearance(const TAcadPoint& a, const TAcadPoint& c, Slivers slivers);
+double CutClearance(const Point& a, const Point& c, Slivers slivers);
 
 // The cut a-c passes within `clearance` of v, a point farther than kNearTolerance from both its
 // ends (measured square to the cut, v lying beside it between its ends).
-bool CutPassesNear(const TAcadPoint& a, const TAcadPoint& c, const TAcadPoint& v, double clearance);
+bool CutPassesNear(const Point& a, const Point& c, const Point& v, double clearance);
 
 // Ray test with an upward vertical ray of finite length rayLength from p: p is inside when the
 // ray crosses the boundary an odd number of times. An edge is crossed when one of its ends lies
@@ -145,36 +143,34 @@ bool CutPassesNear(const TAcadPoint& a, const TAcadPoint& c, const TAcadPoint& v
 // one crossing where the boundary passes through the vertex and none where it only touches it,
 // and edges along the ray never count. A point on the boundary (exactly) is not inside. Edges
 // farther than rayLength above p are not seen.
-bool PointInPolygon(const TAcadPoint& p, std::span<const TAcadPoint> polygon, double rayLength);
+bool PointInPolygon(const Point& p, std::span<const Point> polygon, double rayLength);
 
 // The segment a-b meets some edge of the polygon farther than kNearTolerance from both a and b,
 // or crosses one anywhere (the ends of each strictly on either side of the other, by the exact
 // orientation): nearer a or b than the tolerance, an edge that does not end there (one of a
 // corner standing that near, across a keyhole's mouth) is crossed all the same. A diagonal that
 // touches the polygon only at its own end points does not cross it.
-bool SegmentCrossesPolygon(const TAcadPoint& a, const TAcadPoint& b,
-                           std::span<const TAcadPoint> polygon);
+bool SegmentCrossesPolygon(const Point& a, const Point& b, std::span<const Point> polygon);
 
 // Angle at b between b->a and b->c, in [0, pi]. It does not tell a convex corner from a reflex
 // one (270 degrees gives pi/2).
-double AngleAtVertex(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c);
+double AngleAtVertex(const Point& a, const Point& b, const Point& c);
 
 // The entry at index k modulo the list's size, for any k (negative too). The list must not be
 // empty.
-const TAcadPoint& CyclicVertex(std::span<const TAcadPoint> list, std::ptrdiff_t k);
+const Point& CyclicVertex(std::span<const Point> list, std::ptrdiff_t k);
 
 // Some entry q of the list has |q.x - p.x| < kNearTolerance and |q.y - p.y| < kNearTolerance.
-bool HasVertexNear(const TAcadPoint& p, std::span<const TAcadPoint> list);
+bool HasVertexNear(const Point& p, std::span<const Point> list);
 
 // Removes the first entry near p (per axis, as HasVertexNear) in place, keeping the order of the
 // others. Returns the new size; the list is unchanged when no entry is near.
-std::size_t RemoveVertexNear(const TAcadPoint& p, std::vector<TAcadPoint>& list);
+std::size_t RemoveVertexNear(const Point& p, std::vector<Point>& list);
 
 // tol > |p.x - q.x| and tol > |p.y - q.y|, both strict.
-bool NearPoint(const TAcadPoint& p, const TAcadPoint& q, double tol);
+bool NearPoint(const Point& p, const Point& q, double tol);
 
 // The segment p-q stands in the list, in either direction, with both ends NearPoint within tol.
-bool SegmentInList(const TAcadPoint& p, const TAcadPoint& q, std::span<const TAcadLine> list,
-                   double tol);
+bool SegmentInList(const Point& p, const Point& q, std::span<const Segment> list, double tol);
 
 }  // namespace trivane

@@ -15,10 +15,10 @@
 namespace trivane {
 
 void PolylinesToLines(SelectionBuffers& buffers) {
-  const std::vector<TLwpEle>& vertices = buffers.VertexRecords;
+  const std::vector<SelectedVertex>& vertices = buffers.VertexRecords;
   std::size_t scan = 0;  // where the next polyline's vertex run is looked for
-  for (const TLwpBlk& polyline : buffers.PolylineRecords) {
-    std::vector<TAcadPoint> points;
+  for (const SelectedPolyline& polyline : buffers.PolylineRecords) {
+    std::vector<Point> points;
     for (std::size_t k = scan; k < vertices.size(); ++k) {
       if (vertices[k].ihand == polyline.ihand) {
         points.push_back(vertices[k].code10);
@@ -31,15 +31,15 @@ void PolylinesToLines(SelectionBuffers& buffers) {
       points.push_back(points.front());
 
     for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-      TAcadLineBlk line;
+      SelectedLine line;
       line.bname = polyline.bname;
       line.layer = polyline.layer;
       line.ltype = polyline.ltype;
       line.color = polyline.color;
       line.code67 = polyline.code67;
       line.code210 = polyline.code210;
-      line.st = points[k];
-      line.ed = points[k + 1];
+      line.start = points[k];
+      line.end = points[k + 1];
       line.lwpflag = true;
       buffers.LineRecords.push_back(std::move(line));
     }
@@ -56,14 +56,14 @@ constexpr double kFlatRatio = 1e-9;
 // Beyond this the cell numbers would lose their meaning; such drawings take the plain search.
 constexpr double kIndexLimit = 1e12;
 
-CellKey CellOf(const TAcadPoint& p) {
+CellKey CellOf(const Point& p) {
   return {static_cast<std::int64_t>(std::floor(p.x / kCell)),
           static_cast<std::int64_t>(std::floor(p.y / kCell))};
 }
 
-bool Indexable(std::span<const TAcadLine> segments) {
-  for (const TAcadLine& s : segments) {
-    for (const double v : {s.st.x, s.st.y, s.ed.x, s.ed.y}) {
+bool Indexable(std::span<const Segment> segments) {
+  for (const Segment& s : segments) {
+    for (const double v : {s.start.x, s.start.y, s.end.x, s.end.y}) {
       if (!(std::fabs(v) < kIndexLimit))
         return false;
     }
@@ -74,17 +74,17 @@ bool Indexable(std::span<const TAcadLine> segments) {
 // Segment positions by the cells of their two ends.
 class EndIndex {
  public:
-  explicit EndIndex(std::span<const TAcadLine> segments) {
+  explicit EndIndex(std::span<const Segment> segments) {
     cells_.reserve(2 * segments.size());
     for (std::size_t k = 0; k < segments.size(); ++k) {
-      cells_[CellOf(segments[k].st)].push_back(k);
-      cells_[CellOf(segments[k].ed)].push_back(k);
+      cells_[CellOf(segments[k].start)].push_back(k);
+      cells_[CellOf(segments[k].end)].push_back(k);
     }
   }
 
   // Positions above `after` of the segments with an end in the cells around p, ascending and
   // each once.
-  void Near(const TAcadPoint& p, std::size_t after, std::vector<std::size_t>& out) const {
+  void Near(const Point& p, std::size_t after, std::vector<std::size_t>& out) const {
     ForCellsAround(CellOf(p), [&](const CellKey& cell) {
       const auto it = cells_.find(cell);
       if (it == cells_.end())
@@ -107,32 +107,31 @@ void SortUnique(std::vector<std::size_t>& v) {
 
 // Shared end v of a and b, and their other ends p and q; the last matching pair decides.
 struct Join {
-  TAcadPoint v, p, q;
+  Point v, p, q;
 };
 
-std::optional<Join> JoinOf(const TAcadLine& a, const TAcadLine& b) {
+std::optional<Join> JoinOf(const Segment& a, const Segment& b) {
   std::optional<Join> join;
-  const auto test = [&](const TAcadPoint& av, const TAcadPoint& bv, const TAcadPoint& ap,
-                        const TAcadPoint& bq) {
+  const auto test = [&](const Point& av, const Point& bv, const Point& ap, const Point& bq) {
     if (Distance(av, bv) < kNearTolerance)
       join = Join{av, ap, bq};
   };
-  test(a.st, b.st, a.ed, b.ed);
-  test(a.st, b.ed, a.ed, b.st);
-  test(a.ed, b.st, a.st, b.ed);
-  test(a.ed, b.ed, a.st, b.st);
+  test(a.start, b.start, a.end, b.end);
+  test(a.start, b.end, a.end, b.start);
+  test(a.end, b.start, a.start, b.end);
+  test(a.end, b.end, a.start, b.start);
   return join;
 }
 
-bool Closes(const TAcadLine& c, const TAcadPoint& p, const TAcadPoint& q) {
-  return (NearPoint(p, c.st, kNearTolerance) && NearPoint(q, c.ed, kNearTolerance)) ||
-         (NearPoint(p, c.ed, kNearTolerance) && NearPoint(q, c.st, kNearTolerance));
+bool Closes(const Segment& c, const Point& p, const Point& q) {
+  return (NearPoint(p, c.start, kNearTolerance) && NearPoint(q, c.end, kNearTolerance)) ||
+         (NearPoint(p, c.end, kNearTolerance) && NearPoint(q, c.start, kNearTolerance));
 }
 
 // Every triple in the plain order, trying every later segment: quadratic and more, for drawings
 // the index cannot number.
-std::vector<TAcadTriangle> FindTrianglesPlainly(std::span<const TAcadLine> segments) {
-  std::vector<TAcadTriangle> triangles;
+std::vector<Triangle> FindTrianglesPlainly(std::span<const Segment> segments) {
+  std::vector<Triangle> triangles;
   const std::size_t n = segments.size();
   for (std::size_t i = 0; i + 2 < n; ++i) {
     for (std::size_t j = i + 1; j + 1 < n; ++j) {
@@ -150,7 +149,7 @@ std::vector<TAcadTriangle> FindTrianglesPlainly(std::span<const TAcadLine> segme
 
 }  // namespace
 
-std::vector<TAcadTriangle> FindTriangles(std::span<const TAcadLine> segments) {
+std::vector<Triangle> FindTriangles(std::span<const Segment> segments) {
   const std::size_t n = segments.size();
   if (n < 3)
     return {};
@@ -160,13 +159,13 @@ std::vector<TAcadTriangle> FindTriangles(std::span<const TAcadLine> segments) {
   // The same triples in the same order as trying every j > i and every k > j: only the segments
   // with an end near a's ends can join a, and only those with an end near p can close.
   const EndIndex index(segments);
-  std::vector<TAcadTriangle> triangles;
+  std::vector<Triangle> triangles;
   std::vector<std::size_t> partners, closers;
   for (std::size_t i = 0; i + 2 < n; ++i) {
-    const TAcadLine& a = segments[i];
+    const Segment& a = segments[i];
     partners.clear();
-    index.Near(a.st, i, partners);
-    index.Near(a.ed, i, partners);
+    index.Near(a.start, i, partners);
+    index.Near(a.end, i, partners);
     SortUnique(partners);
     for (const std::size_t j : partners) {
       if (j + 1 >= n)
@@ -188,26 +187,26 @@ std::vector<TAcadTriangle> FindTriangles(std::span<const TAcadLine> segments) {
 
 namespace {
 
-bool SameCorners(const TAcadTriangle& a, const TAcadTriangle& b) {
-  const TAcadPoint pa[] = {a.p1, a.p2, a.p3};
-  const TAcadPoint pb[] = {b.p1, b.p2, b.p3};
+bool SameCorners(const Triangle& a, const Triangle& b) {
+  const Point pa[] = {a.p1, a.p2, a.p3};
+  const Point pb[] = {b.p1, b.p2, b.p3};
   // Every corner of a has a corner of b near it, and the other way round.
-  const auto covered = [](const TAcadPoint(&x)[3], const TAcadPoint(&y)[3]) {
-    return std::all_of(std::begin(x), std::end(x), [&](const TAcadPoint& p) {
+  const auto covered = [](const Point(&x)[3], const Point(&y)[3]) {
+    return std::all_of(std::begin(x), std::end(x), [&](const Point& p) {
       return std::any_of(std::begin(y), std::end(y),
-                         [&](const TAcadPoint& q) { return NearPoint(p, q, kNearTolerance); });
+                         [&](const Point& q) { return NearPoint(p, q, kNearTolerance); });
     });
   };
   return covered(pa, pb) && covered(pb, pa);
 }
 
-double LongestSide(const TAcadTriangle& t) {
+double LongestSide(const Triangle& t) {
   return std::max({Distance(t.p1, t.p2), Distance(t.p2, t.p3), Distance(t.p3, t.p1)});
 }
 
 }  // namespace
 
-bool IsFlatTriangle(const TAcadTriangle& t) {
+bool IsFlatTriangle(const Triangle& t) {
   const double longest = LongestSide(t);
   if (longest == 0.0)
     return true;
@@ -221,20 +220,21 @@ namespace {
 // Segments by the cells their bounding boxes cover, on a grid sized to the segments.
 class SegmentGrid {
  public:
-  explicit SegmentGrid(std::span<const TAcadLine> segments) : segments_(segments) {
+  explicit SegmentGrid(std::span<const Segment> segments) : segments_(segments) {
     std::vector<double> lengths;
     lengths.reserve(segments.size());
-    for (const TAcadLine& s : segments)
-      lengths.push_back(Distance(s.st, s.ed));
+    for (const Segment& s : segments)
+      lengths.push_back(Distance(s.start, s.end));
     // The median length: most segments cover a few cells, and a cell holds a few segments.
     std::nth_element(lengths.begin(),
                      lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2),
                      lengths.end());
     cell_ = std::max(lengths.empty() ? 1.0 : lengths[lengths.size() / 2], 4 * kNearTolerance);
     for (std::size_t k = 0; k < segments.size(); ++k) {
-      const TAcadLine& s = segments[k];
-      ForCells(std::min(s.st.x, s.ed.x), std::min(s.st.y, s.ed.y), std::max(s.st.x, s.ed.x),
-               std::max(s.st.y, s.ed.y), [&](const CellKey& c) { cells_[c].push_back(k); });
+      const Segment& s = segments[k];
+      ForCells(std::min(s.start.x, s.end.x), std::min(s.start.y, s.end.y),
+               std::max(s.start.x, s.end.x), std::max(s.start.y, s.end.y),
+               [&](const CellKey& c) { cells_[c].push_back(k); });
     }
   }
 
@@ -260,28 +260,28 @@ class SegmentGrid {
     }
   }
 
-  std::span<const TAcadLine> segments_;
+  std::span<const Segment> segments_;
   double cell_ = 1.0;
   std::unordered_map<CellKey, std::vector<std::size_t>, CellKeyHash> cells_;
 };
 
 // Some point of the segment lies inside the triangle farther than kNearTolerance from each of its
 // sides: the part of the segment on the inner side of all three inset side lines is not empty.
-bool PassesThroughInterior(const TAcadLine& s, const TAcadTriangle& t) {
-  const TAcadPoint c[] = {t.p1, t.p2, t.p3};
+bool PassesThroughInterior(const Segment& s, const Triangle& t) {
+  const Point c[] = {t.p1, t.p2, t.p3};
   const double turn =
       (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x) > 0 ? 1.0
                                                                                         : -1.0;
   double lo = 0.0, hi = 1.0;  // the parameter range along s still inside
   for (int e = 0; e < 3; ++e) {
-    const TAcadPoint& a = c[e];
-    const TAcadPoint& b = c[(e + 1) % 3];
+    const Point& a = c[e];
+    const Point& b = c[(e + 1) % 3];
     const double len = Distance(a, b);
     // Signed distance of a point from the side, positive inside.
-    const auto inside = [&](const TAcadPoint& p) {
+    const auto inside = [&](const Point& p) {
       return turn * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len - kNearTolerance;
     };
-    const double d0 = inside(s.st), d1 = inside(s.ed);
+    const double d0 = inside(s.start), d1 = inside(s.end);
     if (d0 <= 0 && d1 <= 0)
       return false;
     if (d0 <= 0)
@@ -296,9 +296,9 @@ bool PassesThroughInterior(const TAcadLine& s, const TAcadTriangle& t) {
 
 }  // namespace
 
-std::vector<TAcadTriangle> FindLandTriangles(std::span<const TAcadLine> segments) {
-  const std::vector<TAcadTriangle> found = FindTriangles(segments);
-  std::vector<TAcadTriangle> kept;
+std::vector<Triangle> FindLandTriangles(std::span<const Segment> segments) {
+  const std::vector<Triangle> found = FindTriangles(segments);
+  std::vector<Triangle> kept;
   if (found.empty())
     return kept;
   const bool indexed = Indexable(segments);
@@ -308,7 +308,7 @@ std::vector<TAcadTriangle> FindLandTriangles(std::span<const TAcadLine> segments
   // Kept triangles by the cell of each corner, to find repeats near any of them.
   std::unordered_map<CellKey, std::vector<std::size_t>, CellKeyHash> keptByCorner;
 
-  for (const TAcadTriangle& t : found) {
+  for (const Triangle& t : found) {
     if (IsFlatTriangle(t))
       continue;
     bool repeat = false;
@@ -322,7 +322,7 @@ std::vector<TAcadTriangle> FindLandTriangles(std::span<const TAcadLine> segments
       });
     } else {
       repeat = std::any_of(kept.begin(), kept.end(),
-                           [&](const TAcadTriangle& k) { return SameCorners(k, t); });
+                           [&](const Triangle& k) { return SameCorners(k, t); });
     }
     if (repeat)
       continue;
@@ -343,7 +343,7 @@ std::vector<TAcadTriangle> FindLandTriangles(std::span<const TAcadLine> segments
       continue;
 
     if (indexed) {
-      for (const TAcadPoint& p : {t.p1, t.p2, t.p3})
+      for (const Point& p : {t.p1, t.p2, t.p3})
         keptByCorner[CellOf(p)].push_back(kept.size());
     }
     kept.push_back(t);

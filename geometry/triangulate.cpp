@@ -26,14 +26,13 @@ struct EdgeHash {
   }
 };
 
-double AngleAt(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c) {
+double AngleAt(const Point& a, const Point& b, const Point& c) {
   const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - a.x, vy = c.y - a.y;
   return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
 }
 
 // p lies in the closed triangle a, b, c (counter-clockwise).
-bool InClosedTriangle(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b,
-                      const TAcadPoint& c) {
+bool InClosedTriangle(const Point& p, const Point& a, const Point& b, const Point& c) {
   if (p.x < std::min({a.x, b.x, c.x}) || p.x > std::max({a.x, b.x, c.x}) ||
       p.y < std::min({a.y, b.y, c.y}) || p.y > std::max({a.y, b.y, c.y}))
     return false;
@@ -43,8 +42,7 @@ bool InClosedTriangle(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint
 
 // d lies inside the circle through a, b, c (counter-clockwise) by more than a relative margin:
 // points on one circle never count, so flips cannot go back and forth.
-bool InsideCircumcircle(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
-                        const TAcadPoint& d) {
+bool InsideCircumcircle(const Point& a, const Point& b, const Point& c, const Point& d) {
   const double ax = a.x - d.x, ay = a.y - d.y, bx = b.x - d.x, by = b.y - d.y;
   const double cx = c.x - d.x, cy = c.y - d.y;
   const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
@@ -61,15 +59,15 @@ bool InsideCircumcircle(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoi
 // cells the box covers hold every such vertex.
 class PointGrid {
  public:
-  explicit PointGrid(std::span<const TAcadPoint> p) {
+  explicit PointGrid(std::span<const Point> p) {
     bool finite = !p.empty();
-    for (const TAcadPoint& q : p)
+    for (const Point& q : p)
       finite = finite && std::isfinite(q.x) && std::isfinite(q.y);
     if (finite) {
       const auto [xLo, xHi] = std::minmax_element(
-          p.begin(), p.end(), [](const TAcadPoint& a, const TAcadPoint& b) { return a.x < b.x; });
+          p.begin(), p.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
       const auto [yLo, yHi] = std::minmax_element(
-          p.begin(), p.end(), [](const TAcadPoint& a, const TAcadPoint& b) { return a.y < b.y; });
+          p.begin(), p.end(), [](const Point& a, const Point& b) { return a.y < b.y; });
       x0_ = xLo->x, y0_ = yLo->y;
       const double width = xHi->x - x0_, height = yHi->y - y0_;
       // About one vertex per cell, the cells about as wide as they are tall.
@@ -127,7 +125,7 @@ class PointGrid {
 };
 
 // Ear clipping on a counter-clockwise ring, the ear with the largest smallest angle first.
-std::optional<std::vector<Tri>> ClipEars(std::span<const TAcadPoint> p) {
+std::optional<std::vector<Tri>> ClipEars(std::span<const Point> p) {
   const Index n = p.size();
   std::vector<Index> prev(n), next(n);
   std::vector<unsigned> version(n, 0);
@@ -140,7 +138,7 @@ std::optional<std::vector<Tri>> ClipEars(std::span<const TAcadPoint> p) {
   // An ear turns counter-clockwise and no other vertex left lies in its closed triangle.
   const auto isEar = [&](Index k) {
     const Index ia = prev[k], ic = next[k];
-    const TAcadPoint &a = p[ia], &b = p[k], &c = p[ic];
+    const Point &a = p[ia], &b = p[k], &c = p[ic];
     if (Orient(a, b, c) != Orientation::kCounterClockwise)
       return false;
     return grid.Every(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}),
@@ -195,7 +193,7 @@ std::optional<std::vector<Tri>> ClipEars(std::span<const TAcadPoint> p) {
 }
 
 // Flips diagonals until every one meets the Delaunay condition.
-void FlipToDelaunay(std::span<const TAcadPoint> p, std::vector<Tri>& tris) {
+void FlipToDelaunay(std::span<const Point> p, std::vector<Tri>& tris) {
   const auto key = [](Index u, Index v) { return u < v ? Edge{u, v} : Edge{v, u}; };
   std::unordered_map<Edge, std::vector<std::size_t>, EdgeHash> owners;
   owners.reserve(3 * tris.size());
@@ -259,25 +257,25 @@ void FlipToDelaunay(std::span<const TAcadPoint> p, std::vector<Tri>& tris) {
 
 }  // namespace
 
-double SmallestAngle(const TAcadTriangle& t) {
+double SmallestAngle(const Triangle& t) {
   return std::min(
       {AngleAt(t.p1, t.p2, t.p3), AngleAt(t.p2, t.p3, t.p1), AngleAt(t.p3, t.p1, t.p2)});
 }
 
-std::optional<Triangulation> TriangulatePolygon(std::span<const TAcadPoint> ring) {
+std::optional<Triangulation> TriangulatePolygon(std::span<const Point> ring) {
   const Index n = ring.size();
   if (n < 3)
     return std::nullopt;
   double twice = 0.0;
   for (Index k = 1; k + 1 < n; ++k) {
-    const TAcadPoint &o = ring[0], &a = ring[k], &b = ring[k + 1];
+    const Point &o = ring[0], &a = ring[k], &b = ring[k + 1];
     twice += (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
   }
   if (twice == 0.0)
     return std::nullopt;
   // Work counter-clockwise; hand the triangles back turning the ring's way.
   const bool clockwise = twice < 0;
-  std::vector<TAcadPoint> p(ring.begin(), ring.end());
+  std::vector<Point> p(ring.begin(), ring.end());
   if (clockwise)
     std::reverse(p.begin(), p.end());
   std::optional<std::vector<Tri>> tris = ClipEars(p);
@@ -295,8 +293,8 @@ std::optional<Triangulation> TriangulatePolygon(std::span<const TAcadPoint> ring
     }
   }
   for (const Tri& t : *tris) {
-    out.triangles.push_back(clockwise ? TAcadTriangle{p[t[0]], p[t[2]], p[t[1]]}
-                                      : TAcadTriangle{p[t[0]], p[t[1]], p[t[2]]});
+    out.triangles.push_back(clockwise ? Triangle{p[t[0]], p[t[2]], p[t[1]]}
+                                      : Triangle{p[t[0]], p[t[1]], p[t[2]]});
     for (int e = 0; e < 3; ++e) {
       const Index u = std::min(t[e], t[(e + 1) % 3]), v = std::max(t[e], t[(e + 1) % 3]);
       int& count = seen[{u, v}];

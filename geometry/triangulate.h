@@ -23,16 +23,16 @@ namespace trivane {
 
 struct Triangulation {
   // n - 2 triangles for a ring of n points, each turning the way the ring turns.
-  std::vector<TAcadTriangle> triangles;
+  std::vector<Triangle> triangles;
   // The n - 3 diagonals (cuts) between them.
-  std::vector<TAcadLine> diagonals;
+  std::vector<Segment> diagonals;
 };
 
 // Nothing when the ring has fewer than three points, no area, or is not simple (no ear is left
 // while more than three points remain).
-std::optional<Triangulation> TriangulatePolygon(std::span<const TAcadPoint> ring);
+std::optional<Triangulation> TriangulatePolygon(std::span<const Point> ring);
 
 // The smallest interior angle of the triangle, in radians [0, pi/3].
-double SmallestAngle(const TAcadTriangle& t);
+double SmallestAngle(const Triangle& t);
 
 }  // namespace trivane

@@ -19,7 +19,7 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 struct Vec {
   double x, y;
 };
-Vec Sub(const TAcadPoint& a, const TAcadPoint& b) {
+Vec Sub(const Point& a, const Point& b) {
   return {a.x - b.x, a.y - b.y};
 }
 double Dot(Vec a, Vec b) {
@@ -31,31 +31,31 @@ double CrossV(Vec a, Vec b) {
 double Length(Vec a) {
   return std::hypot(a.x, a.y);
 }
-double Distance(const TAcadPoint& a, const TAcadPoint& b) {
+double Distance(const Point& a, const Point& b) {
   return Length(Sub(a, b));
 }
 
 // The circle of an arc from a to b with this bulge: centre, radius, start angle and the signed
 // angle it turns through (4 atan(bulge)).
 struct Arc {
-  TAcadPoint centre;
+  Point centre;
   double radius;
   double start;
   double sweep;
 };
 
-Arc ArcOf(const TAcadPoint& a, const TAcadPoint& b, double bulge) {
+Arc ArcOf(const Point& a, const Point& b, double bulge) {
   const Vec d = Sub(b, a);
   // The centre lies off the chord's midpoint along its left normal by (1 - bulge^2) / (4 bulge)
   // of the chord (d's length folded in): to the left for an anticlockwise arc.
   const double f = (1.0 - bulge * bulge) / (4.0 * bulge);
-  const TAcadPoint c{(a.x + b.x) / 2.0 - f * d.y, (a.y + b.y) / 2.0 + f * d.x, 0.0};
+  const Point c{(a.x + b.x) / 2.0 - f * d.y, (a.y + b.y) / 2.0 + f * d.x, 0.0};
   return {c, Distance(c, a), std::atan2(a.y - c.y, a.x - c.x), 4.0 * std::atan(bulge)};
 }
 
 // How far along the arc, from its start in its own direction, the direction to q lies: in
 // [0, 2 pi), with angles a rounding error before the start taken as negative.
-double ArcParameter(const Arc& arc, const TAcadPoint& q) {
+double ArcParameter(const Arc& arc, const Point& q) {
   const double phi = std::atan2(q.y - arc.centre.y, q.x - arc.centre.x);
   double u = arc.sweep >= 0.0 ? phi - arc.start : arc.start - phi;
   u = std::fmod(u, kTwoPi);
@@ -66,7 +66,7 @@ double ArcParameter(const Arc& arc, const TAcadPoint& q) {
   return u;
 }
 
-double DistanceToSegment(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) {
+double DistanceToSegment(const Point& p, const Point& a, const Point& b) {
   const Vec d = Sub(b, a);
   const double len2 = Dot(d, d);
   double t = len2 > 0.0 ? Dot(Sub(p, a), d) / len2 : 0.0;
@@ -74,8 +74,7 @@ double DistanceToSegment(const TAcadPoint& p, const TAcadPoint& a, const TAcadPo
   return std::hypot(p.x - (a.x + t * d.x), p.y - (a.y + t * d.y));
 }
 
-double DistanceToArc(const TAcadPoint& p, const Arc& arc, const TAcadPoint& a,
-                     const TAcadPoint& b) {
+double DistanceToArc(const Point& p, const Arc& arc, const Point& a, const Point& b) {
   const double u = ArcParameter(arc, p);
   if (u >= 0.0 && u <= std::abs(arc.sweep))
     return std::abs(Distance(p, arc.centre) - arc.radius);
@@ -83,7 +82,7 @@ double DistanceToArc(const TAcadPoint& p, const Arc& arc, const TAcadPoint& a,
 }
 
 // Signed area between an arc and its chord: positive for an anticlockwise arc.
-double SegmentArea(const TAcadPoint& a, const TAcadPoint& b, double bulge) {
+double SegmentArea(const Point& a, const Point& b, double bulge) {
   if (bulge == 0.0)
     return 0.0;
   const double theta = 4.0 * std::atan(bulge);
@@ -97,7 +96,7 @@ class Vertices {
  public:
   explicit Vertices(double tolerance) : tol_(tolerance) {}
 
-  int Add(const TAcadPoint& p) {
+  int Add(const Point& p) {
     const std::int64_t cx = Cell(p.x);
     const std::int64_t cy = Cell(p.y);
     for (std::int64_t i = cx - 1; i <= cx + 1; ++i) {
@@ -118,7 +117,7 @@ class Vertices {
     it->second = id;
     return id;
   }
-  const TAcadPoint& operator[](int v) const { return points_[static_cast<std::size_t>(v)]; }
+  const Point& operator[](int v) const { return points_[static_cast<std::size_t>(v)]; }
   std::size_t size() const { return points_.size(); }
 
  private:
@@ -127,26 +126,26 @@ class Vertices {
     return (static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(j);
   }
   double tol_;
-  std::vector<TAcadPoint> points_;
+  std::vector<Point> points_;
   std::vector<int> next_;  // the next vertex in the same cell, or -1
   std::unordered_map<std::uint64_t, int> cells_;
 };
 
 // One curve of a trace, with the vertices found on it.
 struct Piece {
-  TAcadPoint a, b;
+  Point a, b;
   double bulge;
   Arc arc;  // when bulge != 0
   int va, vb;
   std::vector<int> on;  // vertices on the curve, ends included
 };
 
-double DistanceToPiece(const TAcadPoint& p, const Piece& c) {
+double DistanceToPiece(const Point& p, const Piece& c) {
   return c.bulge == 0.0 ? DistanceToSegment(p, c.a, c.b) : DistanceToArc(p, c.arc, c.a, c.b);
 }
 
 // Where the lines or circles of two curves meet (at most two points; candidates only).
-int Crossings(const Piece& s, const Piece& t, double tol, TAcadPoint out[2]) {
+int Crossings(const Piece& s, const Piece& t, double tol, Point out[2]) {
   if (s.bulge == 0.0 && t.bulge == 0.0) {
     const Vec r = Sub(s.b, s.a);
     const Vec q = Sub(t.b, t.a);
@@ -181,7 +180,7 @@ int Crossings(const Piece& s, const Piece& t, double tol, TAcadPoint out[2]) {
     }
     const double a = (dist * dist + r1 * r1 - r2 * r2) / (2.0 * dist);
     const double h = std::sqrt(std::max(0.0, r1 * r1 - a * a));
-    const TAcadPoint m{s.arc.centre.x + a * d.x / dist, s.arc.centre.y + a * d.y / dist, 0.0};
+    const Point m{s.arc.centre.x + a * d.x / dist, s.arc.centre.y + a * d.y / dist, 0.0};
     out[0] = {m.x - h * d.y / dist, m.y + h * d.x / dist, 0.0};
     out[1] = {m.x + h * d.y / dist, m.y - h * d.x / dist, 0.0};
     return 2;
@@ -192,7 +191,7 @@ int Crossings(const Piece& s, const Piece& t, double tol, TAcadPoint out[2]) {
   const double len = Length(r);
   const Vec u{r.x / len, r.y / len};
   const double along = Dot(Sub(arc.centre, line.a), u);
-  const TAcadPoint foot{line.a.x + along * u.x, line.a.y + along * u.y, 0.0};
+  const Point foot{line.a.x + along * u.x, line.a.y + along * u.y, 0.0};
   const double h = Distance(foot, arc.centre);
   if (h > arc.radius * (1.0 + 1e-12))
     return 0;
@@ -216,8 +215,8 @@ struct HalfEdge {
 };
 
 HalfEdge MakeHalfEdge(const Vertices& vs, int from, int to, double bulge) {
-  const TAcadPoint& a = vs[from];
-  const TAcadPoint& b = vs[to];
+  const Point& a = vs[from];
+  const Point& b = vs[to];
   // An arc leaves its start turned from the chord by half its angle, to the right when it runs
   // anticlockwise.
   double angle = std::atan2(b.y - a.y, b.x - a.x) - 2.0 * std::atan(bulge);
@@ -239,8 +238,8 @@ double WalkArea(const Vertices& vs, const std::vector<HalfEdge>& hs, const std::
   double arcs = 0.0;
   for (const int h : walk) {
     const HalfEdge& e = hs[static_cast<std::size_t>(h)];
-    const TAcadPoint& a = vs[e.from];
-    const TAcadPoint& b = vs[e.to];
+    const Point& a = vs[e.from];
+    const Point& b = vs[e.to];
     chords += a.x * b.y - b.x * a.y;
     arcs += SegmentArea(a, b, e.bulge);
   }
@@ -249,12 +248,12 @@ double WalkArea(const Vertices& vs, const std::vector<HalfEdge>& hs, const std::
 
 // Winding number of a closed walk around p (p on none of its curves).
 int Winding(const Vertices& vs, const std::vector<HalfEdge>& hs, const std::vector<int>& walk,
-            const TAcadPoint& p) {
+            const Point& p) {
   int w = 0;
   for (const int h : walk) {
     const HalfEdge& e = hs[static_cast<std::size_t>(h)];
-    const TAcadPoint& a = vs[e.from];
-    const TAcadPoint& b = vs[e.to];
+    const Point& a = vs[e.from];
+    const Point& b = vs[e.to];
     // The chord: crossings of the ray from p to +x.
     if (a.y <= p.y) {
       if (b.y > p.y && CrossV(Sub(b, a), Sub(p, a)) > 0.0)
@@ -278,7 +277,7 @@ struct Box2 {
   double minX, minY, maxX, maxY;
 };
 
-void Include(Box2& box, const TAcadPoint& p) {
+void Include(Box2& box, const Point& p) {
   box.minX = std::min(box.minX, p.x);
   box.minY = std::min(box.minY, p.y);
   box.maxX = std::max(box.maxX, p.x);
@@ -287,15 +286,15 @@ void Include(Box2& box, const TAcadPoint& p) {
 
 // The box of a curve: its ends and the points of its circle at 0, 90, 180 and 270 degrees that it
 // passes.
-Box2 CurveBox(const TAcadPoint& a, const TAcadPoint& b, double bulge) {
+Box2 CurveBox(const Point& a, const Point& b, double bulge) {
   Box2 box{a.x, a.y, a.x, a.y};
   Include(box, b);
   if (bulge != 0.0) {
     const Arc arc = ArcOf(a, b, bulge);
     for (int k = 0; k < 4; ++k) {
       const double phi = k * kPi / 2.0;
-      const TAcadPoint q{arc.centre.x + arc.radius * std::cos(phi),
-                         arc.centre.y + arc.radius * std::sin(phi), 0.0};
+      const Point q{arc.centre.x + arc.radius * std::cos(phi),
+                    arc.centre.y + arc.radius * std::sin(phi), 0.0};
       const double u = ArcParameter(arc, q);
       if (u > 0.0 && u < std::abs(arc.sweep))
         Include(box, q);
@@ -304,7 +303,7 @@ Box2 CurveBox(const TAcadPoint& a, const TAcadPoint& b, double bulge) {
   return box;
 }
 
-bool Finite(const TAcadPoint& p) {
+bool Finite(const Point& p) {
   return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
@@ -487,7 +486,7 @@ std::vector<int> BoundarySet::Query(const Bounds& window, const Filter& filter) 
   return keys;
 }
 
-std::optional<Outline> BoundarySet::Trace(const TAcadPoint& p, const Filter& filter) const {
+std::optional<Outline> BoundarySet::Trace(const Point& p, const Filter& filter) const {
   if (live_ == 0 || !Finite(p))
     return std::nullopt;
   double half = 2.0 * cell_;
@@ -503,7 +502,7 @@ std::optional<Outline> BoundarySet::Trace(const TAcadPoint& p, const Filter& fil
   }
 }
 
-std::optional<Outline> BoundarySet::TraceWhole(const TAcadPoint& p, const Filter& filter) const {
+std::optional<Outline> BoundarySet::TraceWhole(const Point& p, const Filter& filter) const {
   if (live_ == 0 || !Finite(p))
     return std::nullopt;
   std::vector<int> keys;
@@ -516,7 +515,7 @@ std::optional<Outline> BoundarySet::TraceWhole(const TAcadPoint& p, const Filter
 // The region of p among the curves `keys` (in the set's order). With a window, an answer only when
 // it is certain: a bounded face lying inside the window by more than the tolerance; else nullopt,
 // and the caller widens the window.
-BoundarySet::Result BoundarySet::TraceIn(const std::vector<int>& keys, const TAcadPoint& p,
+BoundarySet::Result BoundarySet::TraceIn(const std::vector<int>& keys, const Point& p,
                                          const Bounds* window) const {
   const double tol = tolerance_;
   // Without a window the answer is the whole set's; within one, a face not found may lie beyond.
@@ -565,7 +564,7 @@ BoundarySet::Result BoundarySet::TraceIn(const std::vector<int>& keys, const TAc
   for (const auto& [i, j] : pairs) {
     Piece& s = pieces[i];
     Piece& t = pieces[j];
-    TAcadPoint x[2];
+    Point x[2];
     const int n = Crossings(s, t, tol, x);
     for (int k = 0; k < n; ++k) {
       if (DistanceToPiece(x[k], s) <= tol && DistanceToPiece(x[k], t) <= tol) {
@@ -735,8 +734,8 @@ BoundarySet::Result BoundarySet::TraceIn(const std::vector<int>& keys, const TAc
   // From the lowest vertex, the leftmost on a tie.
   std::size_t first = 0;
   for (std::size_t k = 1; k < o.vertices.size(); ++k) {
-    const TAcadPoint& a = o.vertices[k];
-    const TAcadPoint& b = o.vertices[first];
+    const Point& a = o.vertices[k];
+    const Point& b = o.vertices[first];
     if (a.y < b.y || (a.y == b.y && a.x < b.x))
       first = k;
   }
@@ -747,7 +746,7 @@ BoundarySet::Result BoundarySet::TraceIn(const std::vector<int>& keys, const TAc
   return {true, std::move(o)};
 }
 
-std::optional<Outline> TraceRegion(std::span<const Curve> curves, const TAcadPoint& p) {
+std::optional<Outline> TraceRegion(std::span<const Curve> curves, const Point& p) {
   return BoundarySet(std::vector<Curve>(curves.begin(), curves.end())).Trace(p);
 }
 

@@ -47,15 +47,15 @@ namespace trivane::trace {
 // A straight segment (bulge 0) or a circular arc from a to b; bulge = tan(angle / 4) with the
 // arc's included angle, positive anticlockwise. z is ignored.
 struct Curve {
-  TAcadPoint a;
-  TAcadPoint b;
+  Point a;
+  Point b;
   double bulge = 0.0;
   friend bool operator==(const Curve&, const Curve&) = default;
 };
 
 // A closed outline: bulges[i] is the bulge of the segment from vertices[i] to the next vertex.
 struct Outline {
-  std::vector<TAcadPoint> vertices;
+  std::vector<Point> vertices;
   std::vector<double> bulges;
   friend bool operator==(const Outline&, const Outline&) = default;
 };
@@ -81,9 +81,9 @@ class BoundarySet {
   void Remove(int key);
 
   // The outline of the region holding p, or nullopt when p lies in none.
-  std::optional<Outline> Trace(const TAcadPoint& p, const Filter& filter = {}) const;
+  std::optional<Outline> Trace(const Point& p, const Filter& filter = {}) const;
   // The same answer, from the whole set at once.
-  std::optional<Outline> TraceWhole(const TAcadPoint& p, const Filter& filter = {}) const;
+  std::optional<Outline> TraceWhole(const Point& p, const Filter& filter = {}) const;
 
   // The joining tolerance: from the largest coordinate of every curve added so far.
   double tolerance() const { return tolerance_; }
@@ -98,7 +98,7 @@ class BoundarySet {
     bool certain = true;
     std::optional<Outline> outline;
   };
-  Result TraceIn(const std::vector<int>& keys, const TAcadPoint& p, const Bounds* window) const;
+  Result TraceIn(const std::vector<int>& keys, const Point& p, const Bounds* window) const;
   std::vector<int> Query(const Bounds& window, const Filter& filter) const;
   // The cells a box covers, or false when they are too many (the curve goes on the long list).
   bool CellRange(const Bounds& b, std::int64_t range[4]) const;
@@ -119,6 +119,6 @@ class BoundarySet {
 };
 
 // One trace of a set used once.
-std::optional<Outline> TraceRegion(std::span<const Curve> curves, const TAcadPoint& p);
+std::optional<Outline> TraceRegion(std::span<const Curve> curves, const Point& p);
 
 }  // namespace trivane::trace

@@ -32,7 +32,7 @@ class CallArgs {
   const cad::Value& operator[](std::size_t i) const;
 
   // An array of exactly three doubles.
-  TAcadPoint Point(std::size_t i) const;
+  Point Coordinates(std::size_t i) const;
   // Any number (integers are widened).
   double Number(std::size_t i) const;
   // Any integer, or a double rounded as VariantChangeType does.
@@ -107,8 +107,8 @@ void SetSystemVariable(Drawing& d, const Request& r, std::string_view name, cons
 // Coordinates between the world and the current user coordinate system of `v`. A displacement
 // is a direction: the origin does not move it.
 enum class CoordinateKind { Position, Displacement };
-TAcadPoint UcsToWorld(const SystemVariables& v, const TAcadPoint& p, CoordinateKind kind);
-TAcadPoint WorldToUcs(const SystemVariables& v, const TAcadPoint& p, CoordinateKind kind);
+Point UcsToWorld(const SystemVariables& v, const Point& p, CoordinateKind kind);
+Point WorldToUcs(const SystemVariables& v, const Point& p, CoordinateKind kind);
 
 // Layer and block names a CAD accepts: not empty, none of <>/\":;?*|=`, no control character
 // (TAB included) and no leading or trailing blank.

@@ -70,16 +70,16 @@ class UtilityObject final : public HostObject {
       // GetPoint([base point], [prompt]); the base point only rubber-bands on screen.
       r.args.Expect(0, 2);
       if (r.args.Has(0))
-        r.args.Point(0);
+        r.args.Coordinates(0);
       const std::string prompt = r.args.Has(1) ? r.args.Text(1) : std::string();
-      const TAcadPoint p = host().AskPoint(r.member, prompt);
+      const Point p = host().AskPoint(r.member, prompt);
       return Value::Doubles({p.x, p.y, p.z});
     }
     if (r.Calls("TranslateCoordinates")) {
       // TranslateCoordinates(point, from, to, displacement, [normal]) between the world (0) and
       // the current user coordinate system (1).
       r.args.Expect(4, 5);
-      const TAcadPoint p = r.args.Point(0);
+      const Point p = r.args.Coordinates(0);
       const std::int64_t from = r.args.Integer(1);
       const std::int64_t to = r.args.Integer(2);
       const CoordinateKind kind =
@@ -88,8 +88,8 @@ class UtilityObject final : public HostObject {
         r.Fail("only the world (0) and the user coordinate system (1) are supported",
                cad::kErrorInvalidArg);
       const SystemVariables& v = host().drawing().vars;
-      const TAcadPoint world = from == 1 ? UcsToWorld(v, p, kind) : p;
-      const TAcadPoint out = to == 1 ? WorldToUcs(v, world, kind) : world;
+      const Point world = from == 1 ? UcsToWorld(v, p, kind) : p;
+      const Point out = to == 1 ? WorldToUcs(v, world, kind) : world;
       return Value::Doubles({out.x, out.y, out.z});
     }
     if (r.Calls("Prompt")) {

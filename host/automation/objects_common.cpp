@@ -41,7 +41,7 @@ std::string Position(std::size_t i) {
 
 }  // namespace
 
-TAcadPoint CallArgs::Point(std::size_t i) const {
+Point CallArgs::Coordinates(std::size_t i) const {
   const Value& v = (*this)[i];
   if (v.type() != Value::Type::DoubleArray)
     Fail(Position(i) + ": expected a point (array of three doubles), got " + v.Describe(),
@@ -49,7 +49,7 @@ TAcadPoint CallArgs::Point(std::size_t i) const {
   const auto& a = v.GetDoubles();
   if (a.size() != 3)
     Fail(Position(i) + ": a point has three doubles, got " + v.Describe(), cad::kErrorInvalidArg);
-  return TAcadPoint{a[0], a[1], a[2]};
+  return Point{a[0], a[1], a[2]};
 }
 
 double CallArgs::Number(std::size_t i) const {
@@ -190,10 +190,10 @@ double AngleUnit(std::int16_t aunits) {
   }
 }
 
-Value PointValue(const TAcadPoint& p) {
+Value PointValue(const Point& p) {
   return Value::Doubles({p.x, p.y, p.z});
 }
-Value PlanValue(const TAcadPoint& p) {
+Value PlanValue(const Point& p) {
   return Value::Doubles({p.x, p.y});
 }
 
@@ -219,40 +219,39 @@ double DoubleValue(const Request& r, std::string_view name, const Value& v, doub
   return d;
 }
 
-TAcadPoint PointVariable(const Request& r, std::string_view name, const Value& v,
-                         std::size_t count) {
+Point PointVariable(const Request& r, std::string_view name, const Value& v, std::size_t count) {
   if (v.type() != Value::Type::DoubleArray)
     Refuse(r, name, "expects an array of doubles, got " + v.Describe());
   const auto& a = v.GetDoubles();
   if (a.size() != count && a.size() != 3)
     Refuse(r, name, "expects " + std::to_string(count) + " doubles, got " + v.Describe());
-  return TAcadPoint{a[0], a[1], a.size() > 2 ? a[2] : 0.0};
+  return Point{a[0], a[1], a.size() > 2 ? a[2] : 0.0};
 }
 
 }  // namespace
 
 namespace {
 
-TAcadPoint Cross(const TAcadPoint& a, const TAcadPoint& b) {
+Point Cross(const Point& a, const Point& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double Dot(const TAcadPoint& a, const TAcadPoint& b) {
+double Dot(const Point& a, const Point& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
 }  // namespace
 
-TAcadPoint UcsToWorld(const SystemVariables& v, const TAcadPoint& p, CoordinateKind kind) {
-  const TAcadPoint z = Cross(v.UCSXDIR, v.UCSYDIR);
-  const TAcadPoint o = kind == CoordinateKind::Position ? v.UCSORG : TAcadPoint{};
+Point UcsToWorld(const SystemVariables& v, const Point& p, CoordinateKind kind) {
+  const Point z = Cross(v.UCSXDIR, v.UCSYDIR);
+  const Point o = kind == CoordinateKind::Position ? v.UCSORG : Point{};
   return {o.x + p.x * v.UCSXDIR.x + p.y * v.UCSYDIR.x + p.z * z.x,
           o.y + p.x * v.UCSXDIR.y + p.y * v.UCSYDIR.y + p.z * z.y,
           o.z + p.x * v.UCSXDIR.z + p.y * v.UCSYDIR.z + p.z * z.z};
 }
 
-TAcadPoint WorldToUcs(const SystemVariables& v, const TAcadPoint& p, CoordinateKind kind) {
-  const TAcadPoint o = kind == CoordinateKind::Position ? v.UCSORG : TAcadPoint{};
-  const TAcadPoint d{p.x - o.x, p.y - o.y, p.z - o.z};
+Point WorldToUcs(const SystemVariables& v, const Point& p, CoordinateKind kind) {
+  const Point o = kind == CoordinateKind::Position ? v.UCSORG : Point{};
+  const Point d{p.x - o.x, p.y - o.y, p.z - o.z};
   return {Dot(d, v.UCSXDIR), Dot(d, v.UCSYDIR), Dot(d, Cross(v.UCSXDIR, v.UCSYDIR))};
 }
 
@@ -313,13 +312,13 @@ void SetSystemVariable(Drawing& d, const Request& r, std::string_view name, cons
   } else if (n == "SNAPMODE") {
     v.SNAPMODE = Int16Value(r, n, value, 0, 1);
   } else if (n == "SNAPUNIT") {
-    const TAcadPoint p = PointVariable(r, n, value, 2);
+    const Point p = PointVariable(r, n, value, 2);
     if (!(p.x > 0.0 && p.y > 0.0))
       Refuse(r, n, "the spacing must be positive");
-    v.SNAPUNIT = TAcadPoint{p.x, p.y, 0.0};
+    v.SNAPUNIT = Point{p.x, p.y, 0.0};
   } else if (n == "SNAPBASE") {
-    const TAcadPoint p = PointVariable(r, n, value, 2);
-    v.SNAPBASE = TAcadPoint{p.x, p.y, 0.0};
+    const Point p = PointVariable(r, n, value, 2);
+    v.SNAPBASE = Point{p.x, p.y, 0.0};
   } else if (n == "LASTPOINT") {
     v.LASTPOINT = PointVariable(r, n, value, 3);
   } else if (n == "DIMASZ") {

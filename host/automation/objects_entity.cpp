@@ -13,7 +13,7 @@ using cad::Value;
 
 namespace {
 
-Value PointValue(const TAcadPoint& p) {
+Value PointValue(const Point& p) {
   return Value::Doubles({p.x, p.y, p.z});
 }
 
@@ -51,7 +51,7 @@ XdataValue ReadXdataValue(const Request& r, std::int16_t code, const Value& v, s
     const auto& a = v.GetDoubles();
     if (a.size() != 3)
       r.Fail(where + ": a point has three doubles, got " + v.Describe(), cad::kErrorInvalidArg);
-    return TAcadPoint{a[0], a[1], a[2]};
+    return Point{a[0], a[1], a[2]};
   }
   const bool integer = v.type() == Value::Type::Int16 || v.type() == Value::Type::Int32 ||
                        v.type() == Value::Type::Int64;
@@ -229,13 +229,13 @@ class EntityObject final : public HostObject {
     }
     if (r.Calls("Rotate")) {
       r.args.Expect(2, 2);
-      ApplyPlacement(*e, Placement::Rotate(r.args.Point(0), r.args.Number(1)));
+      ApplyPlacement(*e, Placement::Rotate(r.args.Coordinates(0), r.args.Number(1)));
       d.MarkEdited(*e);
       return Value();
     }
     if (r.Calls("Move")) {
       r.args.Expect(2, 2);
-      ApplyPlacement(*e, Placement::Move(r.args.Point(0), r.args.Point(1)));
+      ApplyPlacement(*e, Placement::Move(r.args.Coordinates(0), r.args.Coordinates(1)));
       d.MarkEdited(*e);
       return Value();
     }
@@ -264,11 +264,11 @@ class EntityObject final : public HostObject {
     if (r.Reads("StartPoint"))
       return Read(r, PointValue(l.start));
     if (r.Writes("StartPoint"))
-      return Write(l.start = r.args.Point(0));
+      return Write(l.start = r.args.Coordinates(0));
     if (r.Reads("EndPoint"))
       return Read(r, PointValue(l.end));
     if (r.Writes("EndPoint"))
-      return Write(l.end = r.args.Point(0));
+      return Write(l.end = r.args.Coordinates(0));
     if (r.Reads("Length"))
       return Read(r, Value::Double(std::hypot(l.end.x - l.start.x, l.end.y - l.start.y,
                                               l.end.z - l.start.z)));
@@ -278,7 +278,7 @@ class EntityObject final : public HostObject {
   std::optional<Value> Member(Request& r, Entity&, PolylineShape& p) {
     if (r.Reads("Coordinates")) {
       std::vector<double> a;
-      for (const TAcadPoint& v : p.vertices) {
+      for (const Point& v : p.vertices) {
         a.push_back(v.x);
         a.push_back(v.y);
       }
@@ -292,7 +292,7 @@ class EntityObject final : public HostObject {
         r.Fail("expected at least two vertices as x, y pairs", cad::kErrorInvalidArg);
       p.vertices.clear();
       for (std::size_t i = 0; i < a.size(); i += 2)
-        p.vertices.push_back(TAcadPoint{a[i], a[i + 1], 0.0});
+        p.vertices.push_back(Point{a[i], a[i + 1], 0.0});
       p.bulges.clear();
       return Value();
     }
@@ -344,7 +344,7 @@ class EntityObject final : public HostObject {
     if (r.Reads("TextAlignmentPoint"))
       return Read(r, PointValue(t.alignmentPoint));
     if (r.Writes("TextAlignmentPoint")) {
-      const TAcadPoint p = r.args.Point(0);
+      const Point p = r.args.Coordinates(0);
       if (JustifiedOnInsertion(t.alignment))
         r.Fail("a left-aligned text has no alignment point; set Alignment first");
       t.alignmentPoint = p;
@@ -354,7 +354,7 @@ class EntityObject final : public HostObject {
     if (r.Reads("InsertionPoint"))
       return Read(r, PointValue(t.insertion));
     if (r.Writes("InsertionPoint")) {
-      const TAcadPoint p = r.args.Point(0);
+      const Point p = r.args.Coordinates(0);
       const Placement move = Placement::Move(t.insertion, p);
       t.insertion = p;
       t.alignmentPoint = move.Apply(t.alignmentPoint);
@@ -371,7 +371,7 @@ class EntityObject final : public HostObject {
     if (r.Reads("Center"))
       return Read(r, PointValue(c.center));
     if (r.Writes("Center"))
-      return Write(c.center = r.args.Point(0));
+      return Write(c.center = r.args.Coordinates(0));
     if (r.Reads("Radius"))
       return Read(r, Value::Double(c.radius));
     if (r.Writes("Radius")) {
@@ -390,7 +390,7 @@ class EntityObject final : public HostObject {
     if (r.Reads("InsertionPoint"))
       return Read(r, PointValue(i.insertion));
     if (r.Writes("InsertionPoint"))
-      return Write(i.insertion = r.args.Point(0));
+      return Write(i.insertion = r.args.Coordinates(0));
     if (r.Reads("Rotation"))
       return Read(r, Value::Double(i.rotation));
     if (r.Writes("Rotation"))
@@ -418,7 +418,7 @@ class EntityObject final : public HostObject {
   std::optional<Value> Member(Request& r, Entity&, LeaderShape& l) {
     if (r.Reads("Coordinates")) {
       std::vector<double> a;
-      for (const TAcadPoint& v : l.vertices) {
+      for (const Point& v : l.vertices) {
         a.push_back(v.x);
         a.push_back(v.y);
         a.push_back(v.z);

@@ -11,7 +11,7 @@ using cad::Value;
 
 namespace {
 
-Value PointValue(const TAcadPoint& p) {
+Value PointValue(const Point& p) {
   return Value::Doubles({p.x, p.y, p.z});
 }
 
@@ -137,13 +137,13 @@ class BlockObject final : public HostObject {
     }
     if (r.Calls("AddLine")) {
       r.args.Expect(2, 2);
-      return Added(LineShape{r.args.Point(0), r.args.Point(1)});
+      return Added(LineShape{r.args.Coordinates(0), r.args.Coordinates(1)});
     }
     if (r.Calls("AddText")) {
       r.args.Expect(3, 3);
       TextShape t;
       t.string = r.args.Text(0);
-      t.insertion = t.alignmentPoint = r.args.Point(1);
+      t.insertion = t.alignmentPoint = r.args.Coordinates(1);
       t.height = r.args.Number(2);
       if (!(t.height > 0.0) || !std::isfinite(t.height))
         r.Fail("the text height must be positive", cad::kErrorInvalidArg);
@@ -151,7 +151,7 @@ class BlockObject final : public HostObject {
     }
     if (r.Calls("AddCircle")) {
       r.args.Expect(2, 2);
-      CircleShape c{r.args.Point(0), r.args.Number(1)};
+      CircleShape c{r.args.Coordinates(0), r.args.Number(1)};
       if (!(c.radius > 0.0) || !std::isfinite(c.radius))
         r.Fail("the radius must be positive", cad::kErrorInvalidArg);
       return Added(c);
@@ -165,14 +165,14 @@ class BlockObject final : public HostObject {
         r.Fail("expected at least two vertices as x, y pairs", cad::kErrorInvalidArg);
       PolylineShape p;
       for (std::size_t i = 0; i < a.size(); i += 2)
-        p.vertices.push_back(TAcadPoint{a[i], a[i + 1], 0.0});
+        p.vertices.push_back(Point{a[i], a[i + 1], 0.0});
       return Added(std::move(p));
     }
     if (r.Calls("InsertBlock")) {
       // InsertBlock(point, name, x scale, y scale, z scale, rotation)
       r.args.Expect(6, 6);
       InsertShape ins;
-      ins.insertion = r.args.Point(0);
+      ins.insertion = r.args.Coordinates(0);
       const std::string name = r.args.Text(1);
       const BlockRecord* target = d.FindBlock(name);
       if (!target || target->id == d.ModelSpaceId() || target->id == d.PaperSpaceId())
@@ -211,7 +211,7 @@ class BlocksObject final : public HostObject {
     if (r.Calls("Add")) {
       // Add(origin, name); an existing name gives the existing block.
       r.args.Expect(2, 2);
-      const TAcadPoint origin = r.args.Point(0);
+      const Point origin = r.args.Coordinates(0);
       const std::string name = r.args.Text(1);
       if (!IsValidSymbolName(name))
         r.Fail("invalid block name \"" + name + "\"", cad::kErrorInvalidArg);
@@ -264,7 +264,7 @@ class SelectionSetObject final : public HostObject {
         case 1: {
           if (!r.args.Has(1) || !r.args.Has(2))
             r.Fail("a window needs two corner points", cad::kErrorInvalidArg);
-          const Box box = Box::FromCorners(r.args.Point(1), r.args.Point(2));
+          const Box box = Box::FromCorners(r.args.Coordinates(1), r.args.Coordinates(2));
           Append(mode == 0 ? SelectWindow(d, box, filter) : SelectCrossing(d, box, filter));
           break;
         }
@@ -302,7 +302,7 @@ class SelectionSetObject final : public HostObject {
     if (r.Calls("SelectAtPoint")) {
       // The point is in the current user coordinate system.
       r.args.Expect(1, 3);
-      const TAcadPoint p = UcsToWorld(d.vars, r.args.Point(0), CoordinateKind::Position);
+      const Point p = UcsToWorld(d.vars, r.args.Coordinates(0), CoordinateKind::Position);
       const EntityFilter filter = r.args.Filter(1);
       if (auto id = NearestEntity(d, p, PickTolerance(d.vars), filter))
         Append({*id});

@@ -30,7 +30,7 @@ std::int16_t ClampToInt16(double v, std::int16_t fallback) {
 }
 
 bool HasDefaultExtrusion(const dxf::Entity& e) {
-  const TAcadPoint z = dxf::Extrusion(e);
+  const Point z = dxf::Extrusion(e);
   return z.x == 0.0 && z.y == 0.0 && z.z > 0.0;
 }
 
@@ -224,7 +224,7 @@ PolylineShape ShapeOf(const dxf::LwPolylineData& d) {
   p.elevation = d.elevation;
   bool curved = false;
   for (const dxf::LwVertex& v : d.vertices) {
-    p.vertices.push_back(TAcadPoint{v.x, v.y, 0.0});
+    p.vertices.push_back(Point{v.x, v.y, 0.0});
     p.bulges.push_back(v.bulge);
     curved = curved || v.bulge != 0.0;
   }

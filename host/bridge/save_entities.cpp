@@ -72,8 +72,8 @@ dxf::TextData TextDataOf(const TextShape& t) {
   if ((t.alignment == 3 || t.alignment == 5) && t.alignmentPoint == t.insertion) {
     // Aligned and fit texts run from the first point to the second: never a point.
     const double w = EstimatedTextWidth(t);
-    d.alignmentPoint = TAcadPoint{t.insertion.x + w * std::cos(t.rotation),
-                                  t.insertion.y + w * std::sin(t.rotation), t.insertion.z};
+    d.alignmentPoint = Point{t.insertion.x + w * std::cos(t.rotation),
+                             t.insertion.y + w * std::sin(t.rotation), t.insertion.z};
   }
   d.height = t.height;
   d.rotationDegrees = t.rotation * kDegreesPerRadian;
@@ -156,11 +156,11 @@ void Writer::MoveAttributes(std::vector<dxf::Entity>& followers, const dxf::Inse
     return;
   const double c = std::cos(turn);
   const double sn = std::sin(turn);
-  auto place = [&](const TAcadPoint& p) {
+  auto place = [&](const Point& p) {
     const double x = (p.x - from.insertion.x) * k;
     const double y = (p.y - from.insertion.y) * k;
-    return TAcadPoint{to.insertion.x + x * c - y * sn, to.insertion.y + x * sn + y * c,
-                      p.z - from.insertion.z + to.insertion.z};
+    return Point{to.insertion.x + x * c - y * sn, to.insertion.y + x * sn + y * c,
+                 p.z - from.insertion.z + to.insertion.z};
   };
   for (dxf::Entity& a : followers) {
     if (a.type != "ATTRIB")
@@ -168,7 +168,7 @@ void Writer::MoveAttributes(std::vector<dxf::Entity>& followers, const dxf::Inse
     for (int code : {10, 11}) {
       if (!a.Find(code))
         continue;
-      const TAcadPoint p = place(dxf::GetPoint(a, code));
+      const Point p = place(dxf::GetPoint(a, code));
       dxf::SetFirstTag(a, dxf::DoubleTag(code, p.x));
       dxf::SetFirstTag(a, dxf::DoubleTag(code + 10, p.y));
       dxf::SetFirstTag(a, dxf::DoubleTag(code + 20, p.z));
@@ -284,7 +284,7 @@ std::optional<dxf::Entity> Writer::ArrowSolid(const LeaderShape& l,
                                               const dxf::Properties& props) const {
   if (!l.arrowhead || l.vertices.size() < 2 || !(l.arrowSize > 0.0))
     return std::nullopt;
-  const TAcadPoint tip = l.vertices[0];
+  const Point tip = l.vertices[0];
   const double dx = l.vertices[1].x - tip.x;
   const double dy = l.vertices[1].y - tip.y;
   const double len = std::hypot(dx, dy);
@@ -293,16 +293,16 @@ std::optional<dxf::Entity> Writer::ArrowSolid(const LeaderShape& l,
   const double ux = dx / len;
   const double uy = dy / len;
   const double s = l.arrowSize;
-  const TAcadPoint base{tip.x + ux * s, tip.y + uy * s, tip.z};
-  const TAcadPoint left{base.x - uy * s / 6.0, base.y + ux * s / 6.0, tip.z};
-  const TAcadPoint right{base.x + uy * s / 6.0, base.y - ux * s / 6.0, tip.z};
+  const Point base{tip.x + ux * s, tip.y + uy * s, tip.z};
+  const Point left{base.x - uy * s / 6.0, base.y + ux * s / 6.0, tip.z};
+  const Point right{base.x + uy * s / 6.0, base.y - ux * s / 6.0, tip.z};
   dxf::Entity e;
   e.type = "SOLID";
   e.tags.push_back(dxf::Tag{8, props.layer});
   if (props.color)
     e.tags.push_back(dxf::IntTag(62, *props.color));
   int code = 10;
-  for (const TAcadPoint& p : {tip, left, right, right}) {
+  for (const Point& p : {tip, left, right, right}) {
     e.tags.push_back(dxf::DoubleTag(code, p.x));
     e.tags.push_back(dxf::DoubleTag(code + 10, p.y));
     e.tags.push_back(dxf::DoubleTag(code + 20, p.z));

@@ -146,10 +146,10 @@ void WriteExtents(dxf::Document& doc, const Drawing& drawing) {
     const double z1 = HeaderNumber(doc, "$EXTMAX", 30).value_or(-1e20);
     if (x0 <= x1 && y0 <= y1) {
       const bool empty = lo.x > hi.x;
-      lo = empty ? TAcadPoint{x0, y0, z0}
-                 : TAcadPoint{std::min(lo.x, x0), std::min(lo.y, y0), std::min(lo.z, z0)};
-      hi = empty ? TAcadPoint{x1, y1, z1}
-                 : TAcadPoint{std::max(hi.x, x1), std::max(hi.y, y1), std::max(hi.z, z1)};
+      lo = empty ? Point{x0, y0, z0}
+                 : Point{std::min(lo.x, x0), std::min(lo.y, y0), std::min(lo.z, z0)};
+      hi = empty ? Point{x1, y1, z1}
+                 : Point{std::max(hi.x, x1), std::max(hi.y, y1), std::max(hi.z, z1)};
     }
   }
   doc.SetHeaderVariable(

@@ -29,7 +29,7 @@ std::vector<XdataItem> ToHostItems(const dxf::Tags& tags) {
     if (t.code >= 1010 && t.code <= 1013) {
       const auto x = dxf::ParseDouble(t.value);
       if (x) {
-        TAcadPoint p{*x, 0.0, 0.0};
+        Point p{*x, 0.0, 0.0};
         if (i + 1 < tags.size() && tags[i + 1].code == t.code + 10) {
           p.y = dxf::ParseDouble(tags[i + 1].value).value_or(0.0);
           ++i;
@@ -78,7 +78,7 @@ dxf::Tags ToDxfTags(const std::vector<XdataItem>& items) {
             tags.push_back(dxf::Tag{code, v});
           } else if constexpr (std::is_same_v<T, double>) {
             tags.push_back(dxf::DoubleTag(code, v));
-          } else if constexpr (std::is_same_v<T, TAcadPoint>) {
+          } else if constexpr (std::is_same_v<T, Point>) {
             tags.push_back(dxf::DoubleTag(code, v.x));
             tags.push_back(dxf::DoubleTag(code + 10, v.y));
             tags.push_back(dxf::DoubleTag(code + 20, v.z));

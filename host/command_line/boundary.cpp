@@ -29,7 +29,7 @@ std::vector<Curve> EntityCurves(const Drawing& d, const Entity& e) {
   if (const auto* line = std::get_if<LineShape>(&e.shape)) {
     out.push_back({line->start, line->end, 0.0});
   } else if (const auto* pl = std::get_if<PolylineShape>(&e.shape)) {
-    const std::vector<TAcadPoint>& v = pl->vertices;
+    const std::vector<Point>& v = pl->vertices;
     const auto bulge = [&](std::size_t i) {
       return i < pl->bulges.size() && std::isfinite(pl->bulges[i]) ? pl->bulges[i] : 0.0;
     };
@@ -46,7 +46,7 @@ std::vector<Curve> EntityCurves(const Drawing& d, const Entity& e) {
 Box EndsBox(const std::vector<Curve>& curves) {
   Box b{curves[0].a.x, curves[0].a.y, curves[0].a.x, curves[0].a.y};
   for (const Curve& c : curves) {
-    for (const TAcadPoint& p : {c.a, c.b}) {
+    for (const Point& p : {c.a, c.b}) {
       b.minX = std::min(b.minX, p.x);
       b.minY = std::min(b.minY, p.y);
       b.maxX = std::max(b.maxX, p.x);
@@ -92,7 +92,7 @@ std::optional<Curve> ArcCurve(const dxf::Entity& r) {
     return std::nullopt;
   const double mirror = nz < 0.0 ? -1.0 : 1.0;
   const auto at = [&](double angle) {
-    return TAcadPoint{mirror * (cx + radius * std::cos(angle)), cy + radius * std::sin(angle), 0.0};
+    return Point{mirror * (cx + radius * std::cos(angle)), cy + radius * std::sin(angle), 0.0};
   };
   return Curve{at(start), at(end), mirror * std::tan(sweep / 4.0)};
 }
@@ -231,7 +231,7 @@ void BoundaryIndex::Update(const Drawing& d) {
 }
 
 std::optional<trace::Outline> BoundaryIndex::Trace(const Drawing& d, const Box& view,
-                                                   const TAcadPoint& p) {
+                                                   const Point& p) {
   Update(d);
   // Whether each object is in view, asked once per trace.
   std::unordered_map<ObjectId, bool> inView;
@@ -249,8 +249,8 @@ std::optional<trace::Outline> BoundaryIndex::Trace(const Drawing& d, const Box& 
   return set_.Trace(p, filter);
 }
 
-std::optional<std::vector<TAcadPoint>> TraceBoundary(std::span<const SegmentPrimitive> segments,
-                                                     const TAcadPoint& p) {
+std::optional<std::vector<Point>> TraceBoundary(std::span<const SegmentPrimitive> segments,
+                                                const Point& p) {
   std::vector<Curve> curves;
   curves.reserve(segments.size());
   for (const SegmentPrimitive& s : segments)

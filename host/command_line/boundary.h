@@ -43,7 +43,7 @@ std::vector<trace::Curve> BoundaryCurves(const Drawing& d, const Box& view);
 // part when it lies at least partly in the view.
 class BoundaryIndex {
  public:
-  std::optional<trace::Outline> Trace(const Drawing& d, const Box& view, const TAcadPoint& p);
+  std::optional<trace::Outline> Trace(const Drawing& d, const Box& view, const Point& p);
 
  private:
   void Update(const Drawing& d);
@@ -70,7 +70,7 @@ class BoundaryIndex {
 };
 
 // The vertices of the region around p among straight segments (trace.h), or nullopt.
-std::optional<std::vector<TAcadPoint>> TraceBoundary(std::span<const SegmentPrimitive> segments,
-                                                     const TAcadPoint& p);
+std::optional<std::vector<Point>> TraceBoundary(std::span<const SegmentPrimitive> segments,
+                                                const Point& p);
 
 }  // namespace trivane::host

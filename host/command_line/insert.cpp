@@ -24,8 +24,8 @@ bool LooksLikeFile(std::string_view answer) {
 }
 
 // $INSBASE, the base point of a drawing inserted as a block.
-TAcadPoint InsertionBase(const dxf::Document& doc) {
-  TAcadPoint base;
+Point InsertionBase(const dxf::Document& doc) {
+  Point base;
   if (const std::optional<dxf::Tags> tags = doc.HeaderVariable("$INSBASE")) {
     for (const dxf::Tag& t : *tags) {
       const std::optional<double> v = dxf::ParseDouble(t.value);
@@ -45,7 +45,7 @@ TAcadPoint InsertionBase(const dxf::Document& doc) {
 // The block named `name` made (or made anew) from the file's model space.
 void DefineBlockFromFile(Session& s, const std::string& name, const dxf::Document& doc) {
   Drawing& d = s.d();
-  const TAcadPoint base = InsertionBase(doc);
+  const Point base = InsertionBase(doc);
   ObjectId blockId = 0;
   bool created = false;
   if (BlockRecord* existing = d.FindBlock(name)) {
@@ -124,7 +124,7 @@ void Insert(Session& s) {
 
   std::optional<double> scale;
   std::optional<double> rotationDegrees;
-  TAcadPoint at;
+  Point at;
   for (;;) {
     const Session::PointOrWord a =
         s.AskPointOr("Specify insertion point: ", {{"SCALE", 1}, {"ROTATE", 1}}, false);

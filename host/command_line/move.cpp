@@ -33,7 +33,7 @@ void Move(Session& s) {
         ids.push_back(*last);
     } else if (Matches(r.text, {"ALL", 3})) {
       ids = SelectAll(d, EntityFilter{});
-    } else if (const std::optional<TAcadPoint> p = ParsePoint(r.text, d.vars.LASTPOINT)) {
+    } else if (const std::optional<Point> p = ParsePoint(r.text, d.vars.LASTPOINT)) {
       if (auto id = NearestEntity(d, *p, PickTolerance(d.vars), EntityFilter{}))
         ids.push_back(*id);
     } else {
@@ -45,8 +45,8 @@ void Move(Session& s) {
   if (selected.empty())
     return;
 
-  TAcadPoint from;
-  TAcadPoint to;
+  Point from;
+  Point to;
   const Session::PointOrWord base = s.AskPointOr(
       "Specify base point or [Displacement] <Displacement>: ", {{"DISPLACEMENT", 1}}, true);
   if (base.point) {
@@ -62,7 +62,7 @@ void Move(Session& s) {
   } else {
     const Session::PointOrWord shift =
         s.AskPointOr("Specify displacement <0.0000, 0.0000, 0.0000>: ", {}, true);
-    to = shift.point.value_or(TAcadPoint{});
+    to = shift.point.value_or(Point{});
   }
 
   const Placement move = Placement::Move(from, to);

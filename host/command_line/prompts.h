@@ -29,7 +29,7 @@ inline constexpr std::string_view kMember = "SendCommand";
 inline constexpr int kWaitingBusyPolls = INT_MAX;
 
 // "x,y" or "x,y,z"; with a leading "@" relative to `last` ("@" alone is `last`).
-std::optional<TAcadPoint> ParsePoint(std::string_view s, const TAcadPoint& last);
+std::optional<Point> ParsePoint(std::string_view s, const Point& last);
 
 // An option keyword: the answer is a prefix of it at least `shortest` letters long.
 struct Keyword {
@@ -52,7 +52,7 @@ struct Reply {
   enum class Kind { Text, Point, Selection };
   Kind kind = Kind::Text;
   std::string text;
-  TAcadPoint point{};
+  Point point{};
   std::vector<ObjectId> ids{};
 };
 
@@ -118,12 +118,12 @@ class Session {
   // A point (which becomes LASTPOINT unless told otherwise), or one of the keywords (returned in
   // `word`), or Enter when allowed (`word` empty).
   struct PointOrWord {
-    std::optional<TAcadPoint> point;
+    std::optional<Point> point;
     std::string word;
   };
   PointOrWord AskPointOr(std::string_view prompt, std::initializer_list<Keyword> keywords,
                          bool enterAllowed, bool setsLastPoint = true) {
-    const TAcadPoint lastBefore = d().vars.LASTPOINT;
+    const Point lastBefore = d().vars.LASTPOINT;
     for (;;) {
       const Reply r = Ask(prompt, Expect::Point);
       if (r.kind == Reply::Kind::Point) {
@@ -137,7 +137,7 @@ class Session {
         if (!r.text.empty() && Matches(r.text, k))
           return {std::nullopt, std::string(k.name)};
       }
-      if (const std::optional<TAcadPoint> p = ParsePoint(r.text, d().vars.LASTPOINT)) {
+      if (const std::optional<Point> p = ParsePoint(r.text, d().vars.LASTPOINT)) {
         if (setsLastPoint)
           d().vars.LASTPOINT = *p;
         return {p, {}};
@@ -145,7 +145,7 @@ class Session {
       Message(keywords.size() ? "Point or option keyword required." : "Requires a point.");
     }
   }
-  TAcadPoint AskPoint(std::string_view prompt) { return *AskPointOr(prompt, {}, false).point; }
+  Point AskPoint(std::string_view prompt) { return *AskPointOr(prompt, {}, false).point; }
 
   // A keyword of the list, or Enter when allowed (empty); anything else asks again.
   std::string AskKeyword(std::string_view prompt, std::initializer_list<Keyword> keywords,

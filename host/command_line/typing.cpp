@@ -20,7 +20,7 @@ std::size_t PastTerminator(std::string_view s, std::size_t i) {
 }  // namespace
 
 // "x,y" or "x,y,z"; with a leading "@" relative to `last` ("@" alone is `last`).
-std::optional<TAcadPoint> ParsePoint(std::string_view s, const TAcadPoint& last) {
+std::optional<Point> ParsePoint(std::string_view s, const Point& last) {
   const bool relative = s.starts_with('@');
   if (relative) {
     s.remove_prefix(1);
@@ -40,7 +40,7 @@ std::optional<TAcadPoint> ParsePoint(std::string_view s, const TAcadPoint& last)
   }
   if (parts.size() != 2 && parts.size() != 3)
     return std::nullopt;
-  TAcadPoint p{parts[0], parts[1], parts.size() == 3 ? parts[2] : 0.0};
+  Point p{parts[0], parts[1], parts.size() == 3 ? parts[2] : 0.0};
   if (relative)
     p = {last.x + p.x, last.y + p.y, last.z + p.z};
   return p;

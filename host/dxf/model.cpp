@@ -253,7 +253,7 @@ void PushFields(const entities::Kind<Data>& kind, const Data& d, Tags& tags) {
           using T = std::remove_cvref_t<decltype(d.*member)>;
           if constexpr (std::is_same_v<T, std::string>) {
             tags.push_back(Tag{f.code, d.*member});
-          } else if constexpr (std::is_same_v<T, TAcadPoint>) {
+          } else if constexpr (std::is_same_v<T, Point>) {
             PushPoint(tags, f.code, d.*member);
           } else {
             const double v = static_cast<double>(d.*member);
@@ -289,7 +289,7 @@ std::int64_t GetInt(const Entity& e, int code, std::int64_t fallback) {
   return t ? ParseInt(t->value).value_or(fallback) : fallback;
 }
 
-TAcadPoint GetPoint(const Entity& e, int code) {
+Point GetPoint(const Entity& e, int code) {
   return {GetDouble(e, code, 0.0), GetDouble(e, code + 10, 0.0), GetDouble(e, code + 20, 0.0)};
 }
 
@@ -393,7 +393,7 @@ std::string LayerOf(const Entity& e) {
   return std::string(e.Value(8, "0"));
 }
 
-TAcadPoint Extrusion(const Entity& e) {
+Point Extrusion(const Entity& e) {
   if (!e.Find(210))
     return {0.0, 0.0, 1.0};
   return GetPoint(e, 210);

@@ -22,8 +22,8 @@
 namespace trivane::dxf {
 
 struct LineData {
-  TAcadPoint start;  // 10/20/30
-  TAcadPoint end;    // 11/21/31
+  Point start;  // 10/20/30
+  Point end;    // 11/21/31
   friend bool operator==(const LineData&, const LineData&) = default;
 };
 
@@ -66,8 +66,8 @@ void DxfFromAlignment(int alignment, int& horizontal72, int& vertical73);
 
 struct TextData {
   std::string text;                // 1
-  TAcadPoint insertion;            // 10/20/30
-  TAcadPoint alignmentPoint;       // 11/21/31: used by every alignment but left
+  Point insertion;                 // 10/20/30
+  Point alignmentPoint;            // 11/21/31: used by every alignment but left
   double height = 1.0;             // 40
   double rotationDegrees = 0.0;    // 50
   int alignment = kAlignLeft;      // 72/73
@@ -77,14 +77,14 @@ struct TextData {
 };
 
 struct CircleData {
-  TAcadPoint center;    // 10/20/30
+  Point center;         // 10/20/30
   double radius = 0.0;  // 40
   friend bool operator==(const CircleData&, const CircleData&) = default;
 };
 
 struct InsertData {
   std::string name;              // 2: the block
-  TAcadPoint insertion;          // 10/20/30
+  Point insertion;               // 10/20/30
   double xScale = 1.0;           // 41
   double yScale = 1.0;           // 42
   double zScale = 1.0;           // 43
@@ -93,7 +93,7 @@ struct InsertData {
 };
 
 struct LeaderData {
-  std::vector<TAcadPoint> vertices;   // 76 = their count, then 10/20/30 each
+  std::vector<Point> vertices;        // 76 = their count, then 10/20/30 each
   bool arrowhead = true;              // 71
   std::string dimStyle = "Standard";  // 3
   friend bool operator==(const LeaderData&, const LeaderData&) = default;
@@ -108,8 +108,8 @@ struct LayerData {
 };
 
 struct BlockData {
-  std::string name;      // 2 (and 3) of BLOCK
-  TAcadPoint basePoint;  // 10/20/30 of BLOCK
+  std::string name;  // 2 (and 3) of BLOCK
+  Point basePoint;   // 10/20/30 of BLOCK
   friend bool operator==(const BlockData&, const BlockData&) = default;
 };
 
@@ -124,7 +124,7 @@ struct Properties {
 // is absent or no number), or as a point (x at `code`, y and z at +10 and +20; 0 when absent).
 double GetDouble(const Entity& entity, int code, double fallback);
 std::int64_t GetInt(const Entity& entity, int code, std::int64_t fallback);
-TAcadPoint GetPoint(const Entity& entity, int code);
+Point GetPoint(const Entity& entity, int code);
 // Replaces the value of the record's first tag with this code (dropping its text as read), or
 // appends the tag.
 void SetFirstTag(Entity& entity, const Tag& tag);
@@ -150,9 +150,9 @@ std::optional<LwPolylineData> AsPolyline(const std::vector<Entity>& records, std
 // belong to the entity there (1 for a plain entity); remove or move them together.
 std::size_t RecordSpan(const std::vector<Entity>& records, std::size_t index);
 
-std::string LayerOf(const Entity& entity);   // 8; "0" when absent
-TAcadPoint Extrusion(const Entity& entity);  // 210/220/230; (0, 0, 1) when absent
-bool InPaperSpace(const Entity& entity);     // 67 = 1
+std::string LayerOf(const Entity& entity);  // 8; "0" when absent
+Point Extrusion(const Entity& entity);      // 210/220/230; (0, 0, 1) when absent
+bool InPaperSpace(const Entity& entity);    // 67 = 1
 
 // ---- Updating a record in place: only the tags of the data change (tags with a default value
 // that the record lacks stay absent when the new value is the default). Numbers whose value

@@ -124,7 +124,7 @@ const BlockRecord* Drawing::FindBlock(ObjectId id) const {
   return const_cast<Drawing*>(this)->FindBlock(id);
 }
 
-BlockRecord& Drawing::AddBlock(std::string_view name, const TAcadPoint& origin) {
+BlockRecord& Drawing::AddBlock(std::string_view name, const Point& origin) {
   if (BlockRecord* b = FindBlock(name))
     return *b;
   BlockRecord b;

@@ -86,7 +86,7 @@ class Passthrough {
 //   1010 point, 1011 world position, 1012 world displacement, 1013 world direction: point;
 //   1040 real, 1041 distance, 1042 scale factor: double;
 //   1070 16-bit integer; 1071 32-bit integer.
-using XdataValue = std::variant<std::string, double, std::int16_t, std::int32_t, TAcadPoint>;
+using XdataValue = std::variant<std::string, double, std::int16_t, std::int32_t, Point>;
 
 struct XdataItem {
   std::int16_t code = 0;
@@ -104,14 +104,14 @@ struct XdataApp {
 // --- Entity shapes -------------------------------------------------------------------------------
 
 struct LineShape {
-  TAcadPoint start;
-  TAcadPoint end;
+  Point start;
+  Point end;
 };
 
 // A lightweight polyline. Vertices are plan points (z = 0); the plane's height is `elevation`.
 // Bulges are kept for round trips; the host treats every segment as straight.
 struct PolylineShape {
-  std::vector<TAcadPoint> vertices;
+  std::vector<Point> vertices;
   bool closed = false;
   double elevation = 0.0;
   std::vector<double> bulges;  // empty, or one per vertex
@@ -123,8 +123,8 @@ struct PolylineShape {
 // alignment but left.
 struct TextShape {
   std::string string;
-  TAcadPoint insertion;
-  TAcadPoint alignmentPoint;
+  Point insertion;
+  Point alignmentPoint;
   double height = 1.0;
   double rotation = 0.0;
   std::int32_t alignment = 0;
@@ -133,14 +133,14 @@ struct TextShape {
 };
 
 struct CircleShape {
-  TAcadPoint center;
+  Point center;
   double radius = 0.0;
 };
 
 // A block reference: the named block placed at `insertion`, scaled, then rotated about it.
 struct InsertShape {
   std::string block;
-  TAcadPoint insertion;
+  Point insertion;
   double xscale = 1.0;
   double yscale = 1.0;
   double zscale = 1.0;
@@ -149,7 +149,7 @@ struct InsertShape {
 
 // A leader: its vertices from the arrowhead on. `arrowBlock` as DIMLDRBLK ("" closed filled).
 struct LeaderShape {
-  std::vector<TAcadPoint> vertices;
+  std::vector<Point> vertices;
   double arrowSize = 0.0;
   bool arrowhead = true;
   std::string arrowBlock;
@@ -185,7 +185,7 @@ struct LayerRecord {
 struct BlockRecord {
   ObjectId id = 0;
   std::string name;
-  TAcadPoint origin;
+  Point origin;
   std::string handle;
   std::vector<RawTag> passthrough;
   bool modified = false;
@@ -203,20 +203,20 @@ struct SystemVariables {
   double ANGBASE = 0.0;       // radians (GetVariable gives it in the units of AUNITS)
   std::int16_t ANGDIR = 0;    // 0 anticlockwise, 1 clockwise
   std::int16_t SNAPMODE = 0;  // 1: picked points snap to the grid SNAPBASE + k * SNAPUNIT
-  TAcadPoint SNAPUNIT{10.0, 10.0, 0.0};  // x and y spacing (z unused)
-  TAcadPoint SNAPBASE;
+  Point SNAPUNIT{10.0, 10.0, 0.0};  // x and y spacing (z unused)
+  Point SNAPBASE;
   double VIEWSIZE = 1000.0;  // height of the view, drawing units
-  TAcadPoint VIEWCTR;
-  TAcadPoint LASTPOINT;
+  Point VIEWCTR;
+  Point LASTPOINT;
   double DIMASZ = 2.5;
   std::string DIMLDRBLK;  // "" closed filled
   double DIMSCALE = 1.0;
   std::string CLAYER = "0";
   // The current user coordinate system: origin and unit x and y axes in world coordinates. Set
   // by the UCS command in a CAD; read-only through SetVariable.
-  TAcadPoint UCSORG;
-  TAcadPoint UCSXDIR{1.0, 0.0, 0.0};
-  TAcadPoint UCSYDIR{0.0, 1.0, 0.0};
+  Point UCSORG;
+  Point UCSXDIR{1.0, 0.0, 0.0};
+  Point UCSYDIR{0.0, 1.0, 0.0};
 };
 
 // --- The drawing ---------------------------------------------------------------------------------
@@ -300,7 +300,7 @@ class Drawing {
   BlockRecord* FindBlock(ObjectId id);
   const BlockRecord* FindBlock(ObjectId id) const;
   // The block of that name; added (empty, at `origin`) when missing.
-  BlockRecord& AddBlock(std::string_view name, const TAcadPoint& origin = {});
+  BlockRecord& AddBlock(std::string_view name, const Point& origin = {});
   // True while a block reference anywhere in the drawing names the block.
   bool IsReferenced(std::string_view blockName) const;
   // Removes the block and its entities. Model space, paper space and referenced blocks stay;

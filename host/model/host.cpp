@@ -67,15 +67,15 @@ namespace {
 
 // A picked point: the prompt, the user's next answer (a point or a pick), snapped to the grid
 // while SNAPMODE is 1; it becomes LASTPOINT. `what` names the prompt in a wrong-answer error.
-TAcadPoint AskPickedPoint(CommandLog& log, ScriptedUser& user, SystemVariables& vars,
-                          std::string_view member, std::string_view prompt, std::string_view what) {
+Point AskPickedPoint(CommandLog& log, ScriptedUser& user, SystemVariables& vars,
+                     std::string_view member, std::string_view prompt, std::string_view what) {
   log.Write(prompt);
   const std::optional<UserAnswer> a = user.Next();
   if (!a || a->kind == UserAnswer::Kind::Cancel)
     Cancelled(log, member);
   if (a->kind != UserAnswer::Kind::Point && a->kind != UserAnswer::Kind::Pick)
     WrongAnswer(log, member, *a, what);
-  TAcadPoint p = a->p1;
+  Point p = a->p1;
   if (vars.SNAPMODE == 1)
     p = SnapToGrid(vars, p);
   log.Write(FormatPoint(p));
@@ -86,13 +86,12 @@ TAcadPoint AskPickedPoint(CommandLog& log, ScriptedUser& user, SystemVariables& 
 
 }  // namespace
 
-TAcadPoint Host::AskPoint(std::string_view member, std::string_view prompt) {
+Point Host::AskPoint(std::string_view member, std::string_view prompt) {
   return AskPickedPoint(log_, user_, drawing_.vars, member, prompt, "a point prompt");
 }
 
 PickResult Host::AskEntity(std::string_view member, std::string_view prompt) {
-  const TAcadPoint p =
-      AskPickedPoint(log_, user_, drawing_.vars, member, prompt, "an entity prompt");
+  const Point p = AskPickedPoint(log_, user_, drawing_.vars, member, prompt, "an entity prompt");
   const std::optional<ObjectId> id =
       NearestEntity(drawing_, p, PickTolerance(drawing_.vars), EntityFilter{});
   if (!id)
@@ -107,7 +106,7 @@ std::vector<ObjectId> Host::AskSelection(std::string_view member, const EntityFi
     Cancelled(log_, member);
   log_.Write(a->Describe());
   log_.EndLine();
-  auto snapped = [&](const TAcadPoint& p) {
+  auto snapped = [&](const Point& p) {
     return drawing_.vars.SNAPMODE == 1 ? SnapToGrid(drawing_.vars, p) : p;
   };
   std::vector<ObjectId> ids;

@@ -66,7 +66,7 @@ struct SelectionSetData {
 // What the user picked at an entity prompt.
 struct PickResult {
   ObjectId entity = 0;
-  TAcadPoint point;
+  Point point;
 };
 
 class Host : public std::enable_shared_from_this<Host> {
@@ -124,7 +124,7 @@ class Host : public std::enable_shared_from_this<Host> {
   // prompt. No answer left, or a Cancel, writes "*Cancel*" and throws AutomationError(member,
   // ..., kErrorCancelled). An answer of the wrong kind throws AutomationError(member, ...,
   // kErrorFailed). Picked points snap to the grid while SNAPMODE is 1 and become LASTPOINT.
-  TAcadPoint AskPoint(std::string_view member, std::string_view prompt);
+  Point AskPoint(std::string_view member, std::string_view prompt);
   // The entity under the pick box at the picked point; nothing there throws kErrorFailed.
   PickResult AskEntity(std::string_view member, std::string_view prompt);
   // A selection by the user ("Select objects: "): all, a window, a crossing window or a single

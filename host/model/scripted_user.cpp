@@ -15,7 +15,7 @@ std::string FormatNumber(double v) {
 
 }  // namespace
 
-std::string FormatPoint(const TAcadPoint& p) {
+std::string FormatPoint(const Point& p) {
   std::string s = FormatNumber(p.x) + "," + FormatNumber(p.y);
   if (p.z != 0.0)
     s += "," + FormatNumber(p.z);

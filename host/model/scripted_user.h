@@ -22,16 +22,16 @@ struct UserAnswer {
     Cancel,    // Esc
   };
   Kind kind = Kind::Cancel;
-  TAcadPoint p1;
-  TAcadPoint p2;
+  trivane::Point p1;
+  trivane::Point p2;
 
-  static UserAnswer Point(const TAcadPoint& p) { return {Kind::Point, p, {}}; }
-  static UserAnswer Pick(const TAcadPoint& p) { return {Kind::Pick, p, {}}; }
+  static UserAnswer Point(const trivane::Point& p) { return {Kind::Point, p, {}}; }
+  static UserAnswer Pick(const trivane::Point& p) { return {Kind::Pick, p, {}}; }
   static UserAnswer All() { return {Kind::All, {}, {}}; }
-  static UserAnswer Window(const TAcadPoint& a, const TAcadPoint& b) {
+  static UserAnswer Window(const trivane::Point& a, const trivane::Point& b) {
     return {Kind::Window, a, b};
   }
-  static UserAnswer Crossing(const TAcadPoint& a, const TAcadPoint& b) {
+  static UserAnswer Crossing(const trivane::Point& a, const trivane::Point& b) {
     return {Kind::Crossing, a, b};
   }
   static UserAnswer Cancel() { return {}; }
@@ -54,6 +54,6 @@ class ScriptedUser {
 
 // A point as the command line shows it: x,y with the shortest exact decimal form of each, and z
 // only when it is not 0.
-std::string FormatPoint(const TAcadPoint& p);
+std::string FormatPoint(const Point& p);
 
 }  // namespace trivane::host

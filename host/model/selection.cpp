@@ -44,7 +44,7 @@ constexpr ExtendedDataIndex::Bounds kEverywhere{-kInfinity, -kInfinity, kInfinit
 // tries.
 ExtendedDataIndex::Bounds BoundsOf(const Drawing& d, const Entity& e) {
   ExtendedDataIndex::Bounds b{kInfinity, kInfinity, -kInfinity, -kInfinity};
-  const auto take = [&](const TAcadPoint& p, double r) {
+  const auto take = [&](const Point& p, double r) {
     b = {std::min(b.minX, p.x - r), std::min(b.minY, p.y - r), std::max(b.maxX, p.x + r),
          std::max(b.maxY, p.y + r)};
   };
@@ -56,7 +56,7 @@ ExtendedDataIndex::Bounds BoundsOf(const Drawing& d, const Entity& e) {
       } else if (const auto* c = std::get_if<CirclePrimitive>(&prim)) {
         take(c->center, c->radius);
       } else {
-        for (const TAcadPoint& p : std::get<QuadPrimitive>(prim).corners)
+        for (const Point& p : std::get<QuadPrimitive>(prim).corners)
           take(p, 0.0);
       }
     }
@@ -152,7 +152,7 @@ std::vector<ObjectId> SelectCrossing(const Drawing& d, const Box& window, const 
   return SelectIf(d, f, &window, [&](const Entity& e) { return CrossesBox(d, e, window); });
 }
 
-std::optional<ObjectId> NearestEntity(const Drawing& d, const TAcadPoint& p, double tolerance,
+std::optional<ObjectId> NearestEntity(const Drawing& d, const Point& p, double tolerance,
                                       const EntityFilter& f) {
   std::optional<ObjectId> best;
   double bestDistance = 0.0;
@@ -182,9 +182,8 @@ std::optional<std::vector<ObjectId>> ExplodeInsert(Drawing& d, ObjectId id) {
   place.origin = block->origin;
   place.scale = std::fabs(insert->xscale);
   place.rotation = insert->rotation + (insert->xscale < 0.0 ? std::numbers::pi : 0.0);
-  place.offset =
-      TAcadPoint{insert->insertion.x - block->origin.x, insert->insertion.y - block->origin.y,
-                 insert->insertion.z - block->origin.z};
+  place.offset = Point{insert->insertion.x - block->origin.x, insert->insertion.y - block->origin.y,
+                       insert->insertion.z - block->origin.z};
   const ObjectId owner = ref->owner;
   std::vector<Entity> copies;
   for (ObjectId partId : d.EntitiesOf(block->id)) {

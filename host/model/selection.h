@@ -36,7 +36,7 @@ std::vector<ObjectId> SelectWindow(const Drawing& d, const Box& window, const En
 std::vector<ObjectId> SelectCrossing(const Drawing& d, const Box& window, const EntityFilter& f);
 // The entity passing nearest to p within `tolerance` (plan distance); on equal distances the newer
 // one, which a CAD draws on top.
-std::optional<ObjectId> NearestEntity(const Drawing& d, const TAcadPoint& p, double tolerance,
+std::optional<ObjectId> NearestEntity(const Drawing& d, const Point& p, double tolerance,
                                       const EntityFilter& f);
 
 // Explodes a block reference: copies of its block's entities, placed by the reference, are added

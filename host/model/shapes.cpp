@@ -28,13 +28,13 @@ bool IsFullWidth(char32_t c) {
          (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
 }
 
-TAcadPoint Rotated(double x, double y, double angle) {
+Point Rotated(double x, double y, double angle) {
   const double c = std::cos(angle), s = std::sin(angle);
-  return TAcadPoint{x * c - y * s, x * s + y * c, 0.0};
+  return Point{x * c - y * s, x * s + y * c, 0.0};
 }
 
 // Offset of the justification point from the left baseline point, in the text's own axes.
-TAcadPoint AnchorOffset(std::int32_t alignment, double w, double h) {
+Point AnchorOffset(std::int32_t alignment, double w, double h) {
   double x = 0.0, y = 0.0;
   switch (alignment) {
     case 1:
@@ -60,19 +60,18 @@ TAcadPoint AnchorOffset(std::int32_t alignment, double w, double h) {
     y = h;
   else if (alignment >= 9 && alignment <= 11)
     y = h / 2;
-  return TAcadPoint{x, y, 0.0};
+  return Point{x, y, 0.0};
 }
 
 // The affine map of a block reference from block coordinates into its owner's coordinates.
 struct InsertMap {
-  TAcadPoint blockOrigin;
-  TAcadPoint insertion;
+  Point blockOrigin;
+  Point insertion;
   double sx = 1.0, sy = 1.0, sz = 1.0, rotation = 0.0;
 
-  TAcadPoint Apply(const TAcadPoint& p) const {
-    const TAcadPoint r = Rotated((p.x - blockOrigin.x) * sx, (p.y - blockOrigin.y) * sy, rotation);
-    return TAcadPoint{insertion.x + r.x, insertion.y + r.y,
-                      insertion.z + (p.z - blockOrigin.z) * sz};
+  Point Apply(const Point& p) const {
+    const Point r = Rotated((p.x - blockOrigin.x) * sx, (p.y - blockOrigin.y) * sy, rotation);
+    return Point{insertion.x + r.x, insertion.y + r.y, insertion.z + (p.z - blockOrigin.z) * sz};
   }
   Primitive Apply(const Primitive& prim) const {
     return std::visit(Overloaded{
@@ -116,7 +115,7 @@ void AppendPrimitives(const Drawing& d, const Entity& e, int depth, std::vector<
                  [&](const PolylineShape& p) {
                    const std::size_t n = p.vertices.size();
                    auto at = [&](std::size_t i) {
-                     return TAcadPoint{p.vertices[i].x, p.vertices[i].y, p.elevation};
+                     return Point{p.vertices[i].x, p.vertices[i].y, p.elevation};
                    };
                    if (n == 1)
                      out.push_back(SegmentPrimitive{at(0), at(0)});
@@ -154,7 +153,7 @@ void AppendPrimitives(const Drawing& d, const Entity& e, int depth, std::vector<
 }
 
 // Liang-Barsky: does the segment a-b meet the box (boundary included)?
-bool SegmentMeetsBox(const TAcadPoint& a, const TAcadPoint& b, const Box& box) {
+bool SegmentMeetsBox(const Point& a, const Point& b, const Box& box) {
   double t0 = 0.0, t1 = 1.0;
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double p[4] = {-dx, dx, -dy, dy};
@@ -176,12 +175,12 @@ bool SegmentMeetsBox(const TAcadPoint& a, const TAcadPoint& b, const Box& box) {
   return true;
 }
 
-double Cross(const TAcadPoint& o, const TAcadPoint& a, const TAcadPoint& b) {
+double Cross(const Point& o, const Point& a, const Point& b) {
   return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
 // Inside or on a convex quadrilateral of either orientation.
-bool InsideQuad(const QuadPrimitive& q, const TAcadPoint& p) {
+bool InsideQuad(const QuadPrimitive& q, const Point& p) {
   bool hasPos = false, hasNeg = false;
   for (std::size_t i = 0; i < 4; ++i) {
     const double c = Cross(q.corners[i], q.corners[(i + 1) % 4], p);
@@ -191,17 +190,17 @@ bool InsideQuad(const QuadPrimitive& q, const TAcadPoint& p) {
   return !(hasPos && hasNeg);
 }
 
-double PlanDistance(const TAcadPoint& a, const TAcadPoint& b) {
+double PlanDistance(const Point& a, const Point& b) {
   return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-double DistanceToSegment(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) {
+double DistanceToSegment(const Point& p, const Point& a, const Point& b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double len2 = dx * dx + dy * dy;
   if (len2 == 0.0)
     return PlanDistance(p, a);
   const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0);
-  return PlanDistance(p, TAcadPoint{a.x + t * dx, a.y + t * dy, 0.0});
+  return PlanDistance(p, Point{a.x + t * dx, a.y + t * dy, 0.0});
 }
 
 bool PrimitiveCrosses(const Primitive& prim, const Box& box) {
@@ -224,7 +223,7 @@ bool PrimitiveCrosses(const Primitive& prim, const Box& box) {
                             if (SegmentMeetsBox(q.corners[i], q.corners[(i + 1) % 4], box))
                               return true;
                           }
-                          return InsideQuad(q, TAcadPoint{box.minX, box.minY, 0.0});
+                          return InsideQuad(q, Point{box.minX, box.minY, 0.0});
                         },
                     },
                     prim);
@@ -240,13 +239,13 @@ bool PrimitiveInside(const Primitive& prim, const Box& box) {
           },
           [&](const QuadPrimitive& q) {
             return std::all_of(q.corners.begin(), q.corners.end(),
-                               [&](const TAcadPoint& p) { return box.Contains(p); });
+                               [&](const Point& p) { return box.Contains(p); });
           },
       },
       prim);
 }
 
-double PrimitiveDistance(const Primitive& prim, const TAcadPoint& p) {
+double PrimitiveDistance(const Primitive& prim, const Point& p) {
   return std::visit(
       Overloaded{
           [&](const SegmentPrimitive& s) { return DistanceToSegment(p, s.a, s.b); },
@@ -265,11 +264,11 @@ double PrimitiveDistance(const Primitive& prim, const TAcadPoint& p) {
 
 }  // namespace
 
-Box Box::FromCorners(const TAcadPoint& a, const TAcadPoint& b) {
+Box Box::FromCorners(const Point& a, const Point& b) {
   return Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-bool Box::Contains(const TAcadPoint& p) const {
+bool Box::Contains(const Point& p) const {
   return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
 }
 
@@ -280,27 +279,27 @@ double EstimatedTextWidth(const TextShape& t) {
   return em * t.height * t.widthFactor;
 }
 
-std::array<TAcadPoint, 4> TextBox(const TextShape& t) {
+std::array<Point, 4> TextBox(const TextShape& t) {
   const double w = EstimatedTextWidth(t), h = t.height;
   const double local[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-  std::array<TAcadPoint, 4> box;
+  std::array<Point, 4> box;
   for (std::size_t i = 0; i < 4; ++i) {
-    const TAcadPoint r = Rotated(local[i][0], local[i][1], t.rotation);
-    box[i] = TAcadPoint{t.insertion.x + r.x, t.insertion.y + r.y, t.insertion.z};
+    const Point r = Rotated(local[i][0], local[i][1], t.rotation);
+    box[i] = Point{t.insertion.x + r.x, t.insertion.y + r.y, t.insertion.z};
   }
   return box;
 }
 
-TAcadPoint InsertionFromAnchor(const TextShape& t, const TAcadPoint& anchor) {
-  const TAcadPoint off = AnchorOffset(t.alignment, EstimatedTextWidth(t), t.height);
-  const TAcadPoint r = Rotated(off.x, off.y, t.rotation);
-  return TAcadPoint{anchor.x - r.x, anchor.y - r.y, anchor.z};
+Point InsertionFromAnchor(const TextShape& t, const Point& anchor) {
+  const Point off = AnchorOffset(t.alignment, EstimatedTextWidth(t), t.height);
+  const Point r = Rotated(off.x, off.y, t.rotation);
+  return Point{anchor.x - r.x, anchor.y - r.y, anchor.z};
 }
 
-TAcadPoint AnchorFromInsertion(const TextShape& t, std::int32_t alignment) {
-  const TAcadPoint off = AnchorOffset(alignment, EstimatedTextWidth(t), t.height);
-  const TAcadPoint r = Rotated(off.x, off.y, t.rotation);
-  return TAcadPoint{t.insertion.x + r.x, t.insertion.y + r.y, t.insertion.z};
+Point AnchorFromInsertion(const TextShape& t, std::int32_t alignment) {
+  const Point off = AnchorOffset(alignment, EstimatedTextWidth(t), t.height);
+  const Point r = Rotated(off.x, off.y, t.rotation);
+  return Point{t.insertion.x + r.x, t.insertion.y + r.y, t.insertion.z};
 }
 
 std::vector<Primitive> Primitives(const Drawing& d, const Entity& e) {
@@ -322,7 +321,7 @@ bool InsideBox(const Drawing& d, const Entity& e, const Box& box) {
                                        [&](const Primitive& p) { return PrimitiveInside(p, box); });
 }
 
-double DistanceToEntity(const Drawing& d, const Entity& e, const TAcadPoint& p) {
+double DistanceToEntity(const Drawing& d, const Entity& e, const Point& p) {
   double best = std::numeric_limits<double>::infinity();
   for (const Primitive& prim : Primitives(d, e))
     best = std::min(best, PrimitiveDistance(prim, p));
@@ -336,7 +335,7 @@ namespace {
 // nesting depth, so that nested references cost their number of definitions, not the number of
 // parts they would expand to.
 struct Outline {
-  std::vector<TAcadPoint> points;
+  std::vector<Point> points;
   std::vector<CirclePrimitive> circles;
 };
 
@@ -352,27 +351,25 @@ double Finite(double v) {
 
 // Andrew's monotone chain; collinear points are dropped. Coordinates that are not numbers are
 // left out, infinities are taken as the largest finite values.
-std::vector<TAcadPoint> ConvexHull(std::vector<TAcadPoint> points) {
-  std::vector<TAcadPoint> in;
+std::vector<Point> ConvexHull(std::vector<Point> points) {
+  std::vector<Point> in;
   in.reserve(points.size());
-  for (const TAcadPoint& p : points) {
+  for (const Point& p : points) {
     if (!std::isnan(p.x) && !std::isnan(p.y))
-      in.push_back(TAcadPoint{Finite(p.x), Finite(p.y), 0.0});
+      in.push_back(Point{Finite(p.x), Finite(p.y), 0.0});
   }
-  std::sort(in.begin(), in.end(), [](const TAcadPoint& a, const TAcadPoint& b) {
-    return a.x < b.x || (a.x == b.x && a.y < b.y);
-  });
-  in.erase(std::unique(
-               in.begin(), in.end(),
-               [](const TAcadPoint& a, const TAcadPoint& b) { return a.x == b.x && a.y == b.y; }),
+  std::sort(in.begin(), in.end(),
+            [](const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  in.erase(std::unique(in.begin(), in.end(),
+                       [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }),
            in.end());
   if (in.size() <= 2)
     return in;
   // Halved coordinates keep the cross product finite for the largest doubles.
-  const auto cross = [](const TAcadPoint& o, const TAcadPoint& a, const TAcadPoint& b) {
+  const auto cross = [](const Point& o, const Point& a, const Point& b) {
     return (a.x / 2 - o.x / 2) * (b.y / 2 - o.y / 2) - (a.y / 2 - o.y / 2) * (b.x / 2 - o.x / 2);
   };
-  std::vector<TAcadPoint> hull(2 * in.size());
+  std::vector<Point> hull(2 * in.size());
   std::size_t k = 0;
   for (std::size_t i = 0; i < in.size(); ++i) {
     while (k >= 2 && !(cross(hull[k - 2], hull[k - 1], in[i]) > 0))
@@ -408,8 +405,8 @@ void Tighten(Outline& o) {
     const double reach = 1.0 / std::cos(step / 2);
     for (const CirclePrimitive& c : o.circles) {
       for (int i = 0; i < kCircleSides; ++i)
-        o.points.push_back(TAcadPoint{c.center.x + c.radius * reach * std::cos(i * step),
-                                      c.center.y + c.radius * reach * std::sin(i * step), 0.0});
+        o.points.push_back(Point{c.center.x + c.radius * reach * std::cos(i * step),
+                                 c.center.y + c.radius * reach * std::sin(i * step), 0.0});
     }
     o.circles.clear();
   }
@@ -438,7 +435,7 @@ class OutlineCache {
     const InsertMap map{block->origin, ins->insertion, ins->xscale,
                         ins->yscale,   ins->zscale,    ins->rotation};
     const Outline& inner = BlockOutline(block->id, depth + 1);
-    for (const TAcadPoint& p : inner.points)
+    for (const Point& p : inner.points)
       out.points.push_back(map.Apply(p));
     for (const CirclePrimitive& c : inner.circles)
       out.circles.push_back(std::get<CirclePrimitive>(map.Apply(Primitive{c})));
@@ -472,7 +469,7 @@ class OutlineCache {
 
 }  // namespace
 
-std::pair<TAcadPoint, TAcadPoint> Extents(const Drawing& d) {
+std::pair<Point, Point> Extents(const Drawing& d) {
   double minX = 1e20, minY = 1e20, maxX = -1e20, maxY = -1e20;
   bool any = false;
   auto add = [&](double x, double y) {
@@ -493,7 +490,7 @@ std::pair<TAcadPoint, TAcadPoint> Extents(const Drawing& d) {
     o.points.clear();
     o.circles.clear();
     cache.AddEntity(e, 0, o);
-    for (const TAcadPoint& p : o.points)
+    for (const Point& p : o.points)
       add(p.x, p.y);
     for (const CirclePrimitive& c : o.circles) {
       add(c.center.x - c.radius, c.center.y - c.radius);
@@ -501,23 +498,23 @@ std::pair<TAcadPoint, TAcadPoint> Extents(const Drawing& d) {
     }
   }
   if (!any)
-    return {TAcadPoint{1e20, 1e20, 1e20}, TAcadPoint{-1e20, -1e20, -1e20}};
-  return {TAcadPoint{minX, minY, 0.0}, TAcadPoint{maxX, maxY, 0.0}};
+    return {Point{1e20, 1e20, 1e20}, Point{-1e20, -1e20, -1e20}};
+  return {Point{minX, minY, 0.0}, Point{maxX, maxY, 0.0}};
 }
 
-TAcadPoint Placement::Apply(const TAcadPoint& p) const {
-  const TAcadPoint r = Rotated((p.x - origin.x) * scale, (p.y - origin.y) * scale, rotation);
-  return TAcadPoint{origin.x + r.x + offset.x, origin.y + r.y + offset.y,
-                    origin.z + (p.z - origin.z) * scale + offset.z};
+Point Placement::Apply(const Point& p) const {
+  const Point r = Rotated((p.x - origin.x) * scale, (p.y - origin.y) * scale, rotation);
+  return Point{origin.x + r.x + offset.x, origin.y + r.y + offset.y,
+               origin.z + (p.z - origin.z) * scale + offset.z};
 }
 
-Placement Placement::Move(const TAcadPoint& from, const TAcadPoint& to) {
+Placement Placement::Move(const Point& from, const Point& to) {
   Placement p;
-  p.offset = TAcadPoint{to.x - from.x, to.y - from.y, to.z - from.z};
+  p.offset = Point{to.x - from.x, to.y - from.y, to.z - from.z};
   return p;
 }
 
-Placement Placement::Rotate(const TAcadPoint& base, double angle) {
+Placement Placement::Rotate(const Point& base, double angle) {
   Placement p;
   p.origin = base;
   p.rotation = angle;
@@ -531,11 +528,11 @@ void ApplyPlacement(Entity& e, const Placement& pl) {
                    l.end = pl.Apply(l.end);
                  },
                  [&](PolylineShape& p) {
-                   for (TAcadPoint& v : p.vertices) {
-                     const TAcadPoint moved = pl.Apply(TAcadPoint{v.x, v.y, p.elevation});
-                     v = TAcadPoint{moved.x, moved.y, 0.0};
+                   for (Point& v : p.vertices) {
+                     const Point moved = pl.Apply(Point{v.x, v.y, p.elevation});
+                     v = Point{moved.x, moved.y, 0.0};
                    }
-                   p.elevation = pl.Apply(TAcadPoint{pl.origin.x, pl.origin.y, p.elevation}).z;
+                   p.elevation = pl.Apply(Point{pl.origin.x, pl.origin.y, p.elevation}).z;
                  },
                  [&](TextShape& t) {
                    t.insertion = pl.Apply(t.insertion);
@@ -555,7 +552,7 @@ void ApplyPlacement(Entity& e, const Placement& pl) {
                    i.rotation += pl.rotation;
                  },
                  [&](LeaderShape& l) {
-                   for (TAcadPoint& v : l.vertices)
+                   for (Point& v : l.vertices)
                      v = pl.Apply(v);
                    l.arrowSize *= pl.scale;
                  },
@@ -576,12 +573,11 @@ std::string_view AutomationName(const Entity& e) {
   return kNames[e.shape.index()];
 }
 
-TAcadPoint SnapToGrid(const SystemVariables& v, const TAcadPoint& p) {
+Point SnapToGrid(const SystemVariables& v, const Point& p) {
   auto snap = [](double value, double base, double unit) {
     return unit > 0.0 ? base + std::round((value - base) / unit) * unit : value;
   };
-  return TAcadPoint{snap(p.x, v.SNAPBASE.x, v.SNAPUNIT.x), snap(p.y, v.SNAPBASE.y, v.SNAPUNIT.y),
-                    p.z};
+  return Point{snap(p.x, v.SNAPBASE.x, v.SNAPUNIT.x), snap(p.y, v.SNAPBASE.y, v.SNAPUNIT.y), p.z};
 }
 
 }  // namespace trivane::host

@@ -32,30 +32,30 @@ namespace trivane::host {
 struct Box {
   double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
   // The box spanned by two opposite corners in any order.
-  static Box FromCorners(const TAcadPoint& a, const TAcadPoint& b);
-  bool Contains(const TAcadPoint& p) const;
+  static Box FromCorners(const Point& a, const Point& b);
+  bool Contains(const Point& p) const;
 };
 
 struct SegmentPrimitive {
-  TAcadPoint a, b;
+  Point a, b;
 };
 struct CirclePrimitive {
-  TAcadPoint center;
+  Point center;
   double radius = 0.0;
 };
 struct QuadPrimitive {
-  std::array<TAcadPoint, 4> corners;  // in order around the quadrilateral
+  std::array<Point, 4> corners;  // in order around the quadrilateral
 };
 using Primitive = std::variant<SegmentPrimitive, CirclePrimitive, QuadPrimitive>;
 
 // Width of a text's box by the estimate above.
 double EstimatedTextWidth(const TextShape& t);
 // The four corners of a text's box: bottom left, bottom right, top right, top left.
-std::array<TAcadPoint, 4> TextBox(const TextShape& t);
+std::array<Point, 4> TextBox(const TextShape& t);
 // Where the text's left baseline point lies when it is justified on `anchor` with its alignment.
-TAcadPoint InsertionFromAnchor(const TextShape& t, const TAcadPoint& anchor);
+Point InsertionFromAnchor(const TextShape& t, const Point& anchor);
 // The point a text with this alignment is justified on, given its left baseline point.
-TAcadPoint AnchorFromInsertion(const TextShape& t, std::int32_t alignment);
+Point AnchorFromInsertion(const TextShape& t, std::int32_t alignment);
 
 // Nested block references can make a small file expand to more parts than anything can hold:
 // Primitives refuses an entity past this many parts and primitives.
@@ -77,24 +77,24 @@ bool CrossesBox(const Drawing& d, const Entity& e, const Box& box);
 bool InsideBox(const Drawing& d, const Entity& e, const Box& box);
 // Plan distance from p to the nearest part of the entity (0 inside a text's box); infinity for an
 // entity without parts.
-double DistanceToEntity(const Drawing& d, const Entity& e, const TAcadPoint& p);
+double DistanceToEntity(const Drawing& d, const Entity& e, const Point& p);
 
 // Extents of the model-space entities: EXTMIN and EXTMAX, from each block definition's outline
 // computed once (never by expanding references), finite however large the coordinates. An empty
 // drawing gives (1e20, 1e20, 1e20) and (-1e20, -1e20, -1e20) as a CAD of this family does. z is 0
 // otherwise.
-std::pair<TAcadPoint, TAcadPoint> Extents(const Drawing& d);
+std::pair<Point, Point> Extents(const Drawing& d);
 
 // A similarity of the plan: scale about `origin`, then rotate about it, then move by `offset`.
 struct Placement {
-  TAcadPoint origin;
+  Point origin;
   double scale = 1.0;
   double rotation = 0.0;  // radians, anticlockwise
-  TAcadPoint offset;
+  Point offset;
 
-  TAcadPoint Apply(const TAcadPoint& p) const;
-  static Placement Move(const TAcadPoint& from, const TAcadPoint& to);
-  static Placement Rotate(const TAcadPoint& base, double angle);
+  Point Apply(const Point& p) const;
+  static Placement Move(const Point& from, const Point& to);
+  static Placement Rotate(const Point& base, double angle);
 };
 // Moves, rotates and scales the entity's geometry (text heights, radii and arrow sizes scale; text
 // and reference rotations turn) and marks it modified.
@@ -108,6 +108,6 @@ std::string_view AutomationName(const Entity& e);
 
 // Puts p on the snap grid SNAPBASE + (i * SNAPUNIT.x, j * SNAPUNIT.y); z is kept. A spacing that is
 // not positive leaves that coordinate alone.
-TAcadPoint SnapToGrid(const SystemVariables& v, const TAcadPoint& p);
+Point SnapToGrid(const SystemVariables& v, const Point& p);
 
 }  // namespace trivane::host

@@ -167,9 +167,7 @@ std::string AciColour(int aci) {
 struct Affine {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 
-  TAcadPoint Apply(const TAcadPoint& p) const {
-    return {a * p.x + b * p.y + e, c * p.x + d * p.y + f, p.z};
-  }
+  Point Apply(const Point& p) const { return {a * p.x + b * p.y + e, c * p.x + d * p.y + f, p.z}; }
   // This transform after `inner`.
   Affine After(const Affine& inner) const {
     return {a * inner.a + b * inner.c,     a * inner.b + b * inner.d,
@@ -181,7 +179,7 @@ struct Affine {
   bool Mirrors() const { return a * d - b * c < 0; }
 };
 
-Affine InsertTransform(const InsertShape& i, const TAcadPoint& origin) {
+Affine InsertTransform(const InsertShape& i, const Point& origin) {
   const double cs = std::cos(i.rotation);
   const double sn = std::sin(i.rotation);
   Affine t;
@@ -228,7 +226,7 @@ std::string PlainMText(std::string_view s) {
 // What the host does not model but a picture of a parcel should show: arcs and multiline texts
 // of model space, straight from the source file.
 struct SourceArc {
-  TAcadPoint center;
+  Point center;
   double radius = 0.0;
   double startDegrees = 0.0;
   double endDegrees = 0.0;
@@ -237,7 +235,7 @@ struct SourceArc {
 };
 
 struct SourceMText {
-  TAcadPoint insertion;
+  Point insertion;
   double height = 1.0;
   double rotation = 0.0;  // radians
   int attachment = 1;     // 1..9: top, middle, bottom rows of left, centre, right
@@ -262,7 +260,7 @@ void CollectSource(const Drawing& d, std::vector<SourceArc>& arcs,
   if (!section)
     return;
   for (const dxf::Entity& e : section->records) {
-    const TAcadPoint z = dxf::Extrusion(e);
+    const Point z = dxf::Extrusion(e);
     if (dxf::InPaperSpace(e) || z.x != 0.0 || z.y != 0.0 || z.z <= 0.0)
       continue;
     if (e.type == "ARC") {
@@ -343,16 +341,16 @@ class PartCounter {
 
 // What the picture covers, in drawing units; lo > hi when nothing is drawn.
 struct Bounds {
-  TAcadPoint lo;
-  TAcadPoint hi;
+  Point lo;
+  Point hi;
   bool Empty() const { return !(lo.x <= hi.x && lo.y <= hi.y); }
 };
 
 Bounds DrawnBounds(const Drawing& d, const std::vector<SourceArc>& arcs,
                    const std::vector<SourceMText>& mtexts) {
   // Plain variables, not a structured binding: the lambda below captures them.
-  const std::pair<TAcadPoint, TAcadPoint> extents = Extents(d);
-  TAcadPoint lo = extents.first, hi = extents.second;
+  const std::pair<Point, Point> extents = Extents(d);
+  Point lo = extents.first, hi = extents.second;
   auto add = [&](double x, double y) {
     lo.x = std::min(lo.x, x);
     lo.y = std::min(lo.y, y);
@@ -403,7 +401,7 @@ class Painter {
     for (const auto& [id, e] : d.entities)
       parts_[e.owner].push_back(&e);
     const Bounds bounds = DrawnBounds(d, arcs_, mtexts_);
-    TAcadPoint lo = bounds.lo, hi = bounds.hi;
+    Point lo = bounds.lo, hi = bounds.hi;
     // Half differences stay finite for the largest coordinates, so the picture's numbers do.
     const auto finite = [](double v) {
       return std::clamp(v, std::numeric_limits<double>::lowest(),
@@ -411,8 +409,8 @@ class Painter {
     };
     const bool drawn = lo.x <= hi.x && lo.y <= hi.y;
     if (drawn) {
-      lo = TAcadPoint{finite(lo.x), finite(lo.y), 0.0};
-      hi = TAcadPoint{finite(hi.x), finite(hi.y), 0.0};
+      lo = Point{finite(lo.x), finite(lo.y), 0.0};
+      hi = Point{finite(hi.x), finite(hi.y), 0.0};
     }
     const double halfWidth = hi.x / 2 - lo.x / 2, halfHeight = hi.y / 2 - lo.y / 2;
     if (page) {
@@ -467,7 +465,7 @@ class Painter {
  private:
   double X(double x) const { return offsetX_ + (x / 2 - minX_ / 2) * scale_ * 2; }
   double Y(double y) const { return offsetY_ + (maxY_ / 2 - y / 2) * scale_ * 2; }
-  std::string P(const TAcadPoint& p) const { return Num(X(p.x)) + "," + Num(Y(p.y)); }
+  std::string P(const Point& p) const { return Num(X(p.x)) + "," + Num(Y(p.y)); }
 
   // The entity's colour: its own (true colour 420, else index 62), else its layer's; by block
   // (0), or by layer on layer 0 inside a block, takes the reference's.
@@ -513,7 +511,7 @@ class Painter {
           } else if constexpr (std::is_same_v<T, PolylineShape>) {
             DrawPolyline(s, t, *colour);
           } else if constexpr (std::is_same_v<T, CircleShape>) {
-            const TAcadPoint c = t.Apply(s.center);
+            const Point c = t.Apply(s.center);
             out_ += "<circle cx=\"" + Num(X(c.x)) + "\" cy=\"" + Num(Y(c.y)) + "\" r=\"" +
                     Num(s.radius * t.Scale() * scale_) + "\" stroke=\"" + *colour + "\"/>\n";
           } else if constexpr (std::is_same_v<T, TextShape>) {
@@ -541,8 +539,8 @@ class Painter {
     const std::size_t n = s.vertices.size();
     const std::size_t segments = s.closed ? n : n - 1;
     for (std::size_t i = 0; i < segments; ++i) {
-      const TAcadPoint a = t.Apply(s.vertices[i]);
-      const TAcadPoint b = t.Apply(s.vertices[(i + 1) % n]);
+      const Point a = t.Apply(s.vertices[i]);
+      const Point b = t.Apply(s.vertices[(i + 1) % n]);
       const double bulge = i < s.bulges.size() ? s.bulges[i] : 0.0;
       const double chord = std::hypot(b.x - a.x, b.y - a.y);
       if (bulge == 0.0 || chord == 0.0) {
@@ -568,14 +566,14 @@ class Painter {
     if (!(height > 0.0) || s.string.empty())
       return;
     double rotation = s.rotation + t.Rotation();
-    TAcadPoint at;
+    Point at;
     std::string anchor = "start";
     double baseline = 0.0;  // picture units below the anchor, along the text's own down
     std::string fit;
     if (s.alignment == 3 || s.alignment == 5) {
       // Aligned and fit: from the first point to the second.
-      const TAcadPoint a = t.Apply(s.insertion);
-      const TAcadPoint b = t.Apply(s.alignmentPoint);
+      const Point a = t.Apply(s.insertion);
+      const Point b = t.Apply(s.alignmentPoint);
       at = a;
       const double length = std::hypot(b.x - a.x, b.y - a.y);
       if (length > 0.0) {
@@ -613,7 +611,7 @@ class Painter {
     if (s.vertices.size() < 2)
       return;
     std::string points;
-    for (const TAcadPoint& v : s.vertices)
+    for (const Point& v : s.vertices)
       points += (points.empty() ? "" : " ") + P(t.Apply(v));
     out_ += "<polyline points=\"" + points + "\" stroke=\"" + colour + "\"/>\n";
     const double size = s.arrowSize * t.Scale() * scale_;
@@ -621,8 +619,8 @@ class Painter {
       return;
     // Closed filled: as long as the arrow size, a third of it wide, tip on the first vertex,
     // along the first segment (in picture coordinates).
-    const TAcadPoint tip = t.Apply(s.vertices[0]);
-    const TAcadPoint next = t.Apply(s.vertices[1]);
+    const Point tip = t.Apply(s.vertices[0]);
+    const Point next = t.Apply(s.vertices[1]);
     const double tx = X(tip.x), ty = Y(tip.y);
     const double dx = X(next.x) - tx, dy = Y(next.y) - ty;
     const double len = std::hypot(dx, dy);
@@ -656,8 +654,8 @@ class Painter {
     const double a0 = DegreesToRadians(a.startDegrees);
     const double a1 = a0 + DegreesToRadians(sweep);
     const auto at = [&](double angle) {
-      return TAcadPoint{a.center.x + a.radius * std::cos(angle),
-                        a.center.y + a.radius * std::sin(angle), 0.0};
+      return Point{a.center.x + a.radius * std::cos(angle), a.center.y + a.radius * std::sin(angle),
+                   0.0};
     };
     const std::string r = Num(a.radius * scale_);
     std::string path = "M" + P(at(a0));

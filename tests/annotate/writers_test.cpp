@@ -23,7 +23,7 @@ using testing::WriterTest;
 
 constexpr double kPi = 3.141592653589793;
 
-PolylineShape Polyline(std::vector<TAcadPoint> vertices) {
+PolylineShape Polyline(std::vector<Point> vertices) {
   PolylineShape p;
   p.vertices = std::move(vertices);
   return p;
@@ -37,7 +37,7 @@ class Writers : public WriterTest {
     drawing().AddLayer("H_HEN");
   }
 
-  host::ObjectId AddText(const TAcadPoint& at, double height) {
+  host::ObjectId AddText(const Point& at, double height) {
     TextShape t;
     t.string = "old";
     t.insertion = at;
@@ -53,7 +53,7 @@ class Writers : public WriterTest {
       return {};
     EXPECT_EQ(e.xdata[0].application, "LT_TRIVANE");
     EXPECT_EQ(e.xdata[0].items[0].code, 1010);
-    const auto p = std::get<TAcadPoint>(e.xdata[0].items[0].value);
+    const auto p = std::get<Point>(e.xdata[0].items[0].value);
     return {p.x, p.y, p.z};
   }
 };
@@ -62,10 +62,10 @@ class Writers : public WriterTest {
 
 struct LabelCase {
   const char* name;
-  TAcadPoint p, q;
+  Point p, q;
   AngleSettings angles;
   double rotation;
-  TAcadPoint middle;
+  Point middle;
   const char* text;
 };
 
@@ -106,7 +106,7 @@ TEST_F(Writers, LabelStandsUprightOnTheMiddleOfItsSide) {
 struct SkipCase {
   const char* name;
   IfPresent ifPresent;
-  TAcadPoint existing;  // a text of height 1 standing there (left aligned)
+  Point existing;  // a text of height 1 standing there (left aligned)
   bool written;
 };
 
@@ -161,8 +161,8 @@ TEST_F(Writers, SideLineSkippedWhereALineOrPolylinePassesTheMiddle) {
     const std::size_t before = std::holds_alternative<LineShape>(c.existing) ? 1 : 0;
     ASSERT_EQ(lines.size(), before + (c.drawn ? 1 : 0));
     if (c.drawn) {
-      EXPECT_EQ(ShapeOf<LineShape>(lines.back()).start, (TAcadPoint{0, 0, 0}));
-      EXPECT_EQ(ShapeOf<LineShape>(lines.back()).end, (TAcadPoint{10, 0, 0}));
+      EXPECT_EQ(ShapeOf<LineShape>(lines.back()).start, (Point{0, 0, 0}));
+      EXPECT_EQ(ShapeOf<LineShape>(lines.back()).end, (Point{10, 0, 0}));
       EXPECT_EQ(Get(lines.back()).layer, "H_HEN");
     }
     EXPECT_TRUE(host->selectionSets().empty());
@@ -185,7 +185,7 @@ TEST_F(Writers, SideLineUnderAUserCoordinateSystemIsNotDrawnTwice) {
 
 TEST_F(Writers, BaseHeightMarkerRecordNumberAndLogOrder) {
   creation.RecordCreatedObjects = true;
-  const TAcadTriangle t{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
+  const Triangle t{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
   const MarkerStyle marker{12, 0.5, 0.4, "NEW_LAYER"};
   PutBaseHeightMarker(Writer({0.1, 0}), t, BaseAndHeight(t), marker);
 
@@ -211,7 +211,7 @@ TEST_F(Writers, BaseHeightMarkerRecordNumberAndLogOrder) {
 TEST_F(Writers, BaseHeightMarkerSitsInTheLargerPart) {
   struct Case {
     const char* name;
-    TAcadPoint apex;
+    Point apex;
     bool inStartPart;  // S-V-F, else E-V-F
   } cases[] = {
       {"foot at the middle: equal parts give E-V-F", {5, 3, 0}, false},
@@ -220,29 +220,29 @@ TEST_F(Writers, BaseHeightMarkerSitsInTheLargerPart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TAcadTriangle t{{0, 0, 0}, {10, 0, 0}, c.apex};
+    const Triangle t{{0, 0, 0}, {10, 0, 0}, c.apex};
     const BaseHeight bh = BaseAndHeight(t);
-    const TAcadPoint foot{c.apex.x, 0, 0};
-    const TAcadPoint expected =
+    const Point foot{c.apex.x, 0, 0};
+    const Point expected =
         c.inStartPart ? Incenter(bh.start, bh.apex, foot) : Incenter(bh.end, bh.apex, foot);
-    const TAcadPoint centre = BaseHeightMarkerCentre(bh);
+    const Point centre = BaseHeightMarkerCentre(bh);
     EXPECT_NEAR(centre.x, expected.x, 1e-9);
     EXPECT_NEAR(centre.y, expected.y, 1e-9);
   }
 }
 
 TEST_F(Writers, FlatTriangleMarkerLandsOnItsSegment) {
-  const TAcadTriangle t{{0, 0, 0}, {10, 0, 0}, {4, 0, 0}};
-  const TAcadPoint centre = BaseHeightMarkerCentre(BaseAndHeight(t));
+  const Triangle t{{0, 0, 0}, {10, 0, 0}, {4, 0, 0}};
+  const Point centre = BaseHeightMarkerCentre(BaseAndHeight(t));
   EXPECT_NEAR(centre.y, 0.0, 1e-12);
   EXPECT_GT(centre.x, 0.0);
   EXPECT_LT(centre.x, 10.0);
-  const TAcadPoint incenter = Incenter(t.p1, t.p2, t.p3);
+  const Point incenter = Incenter(t.p1, t.p2, t.p3);
   EXPECT_NEAR(incenter.y, 0.0, 1e-12);
 }
 
 TEST_F(Writers, ThreeSideMarkerThroughAutomation) {
-  const TAcadTriangle t{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
+  const Triangle t{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
   PutThreeSideMarker(Writer({0.1, 1}), t, {7, 0.5, 0.4, "H_TEXT"});
 
   const std::vector<host::ObjectId> circles = All<CircleShape>();
@@ -303,7 +303,7 @@ class DxfRoute : public WriterTest {
     return r;
   }
 
-  const TAcadTriangle t{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
+  const Triangle t{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
 };
 
 TEST_F(DxfRoute, FileNamedAfterTheNextBlockInsertedExplodedThenTheBlockDeleted) {

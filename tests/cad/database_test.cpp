@@ -74,7 +74,7 @@ TEST_F(DatabaseTest, NumberedBlocks) {
   EXPECT_EQ(made.block.Name(), "Trivane_10");
   const host::BlockRecord* record = host->drawing().FindBlock("Trivane_10");
   ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->origin, (TAcadPoint{0, 0, 0}));
+  EXPECT_EQ(record->origin, (Point{0, 0, 0}));
   EXPECT_EQ(AddNumberedBlock(doc, "Trivane_").name, "Trivane_11");
 }
 
@@ -153,7 +153,7 @@ TEST_F(DatabaseTest, ExplodeLastInsertExplodesOnlyAReferenceToTheNamedBlock) {
       ASSERT_NE(part, nullptr);
       const auto* line = std::get_if<host::LineShape>(&part->shape);
       ASSERT_NE(line, nullptr) << c.name;
-      EXPECT_EQ(line->start, (TAcadPoint{100, 50, 0})) << c.name;
+      EXPECT_EQ(line->start, (Point{100, 50, 0})) << c.name;
     } else {
       EXPECT_EQ(ModelSpaceCount(), before) << c.name;
       EXPECT_EQ(host->drawing().Newest(), last) << c.name;
@@ -183,7 +183,7 @@ TEST_F(DatabaseTest, SelectAtWorldPointTranslatesOnlyUnderAUserCoordinateSystem)
   AddLine();  // (0,0)-(10,0)
   struct Case {
     const char* name;
-    TAcadPoint origin, xdir, ydir;
+    Point origin, xdir, ydir;
     int translations;
   } cases[] = {
       {"world", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0},

@@ -13,9 +13,9 @@ using testing::LinkTest;
 
 struct PickCase {
   const char* name;
-  std::vector<TAcadPoint> vertices;
+  std::vector<Point> vertices;
   bool closed;
-  TAcadPoint pick;
+  Point pick;
   bool found;
   SegmentPick expected;  // when found
   double tolerance;
@@ -23,7 +23,7 @@ struct PickCase {
 
 class SegmentPickingTest : public LinkTest, public ::testing::WithParamInterface<PickCase> {};
 
-void ExpectNear(const TAcadPoint& a, const TAcadPoint& b, double tol, const char* what) {
+void ExpectNear(const Point& a, const Point& b, double tol, const char* what) {
   EXPECT_NEAR(a.x, b.x, tol) << what;
   EXPECT_NEAR(a.y, b.y, tol) << what;
   EXPECT_NEAR(a.z, b.z, tol) << what;
@@ -47,8 +47,8 @@ TEST_P(SegmentPickingTest, NearestSegmentWhoseFootLiesOnIt) {
   ExpectNear(pick->foot, c.expected.foot, c.tolerance, "foot");
 }
 
-const std::vector<TAcadPoint> kOpenL = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
-const std::vector<TAcadPoint> kSquare = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+const std::vector<Point> kOpenL = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+const std::vector<Point> kSquare = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
 
 INSTANTIATE_TEST_SUITE_P(
     Picks, SegmentPickingTest,

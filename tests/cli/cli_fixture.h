@@ -54,7 +54,7 @@ struct CliResult {
 
 // --- Drawings made in the tests ------------------------------------------------------------------
 
-inline host::ObjectId AddLine(host::Drawing& d, const TAcadPoint& a, const TAcadPoint& b,
+inline host::ObjectId AddLine(host::Drawing& d, const Point& a, const Point& b,
                               std::string layer = "0") {
   host::Entity e;
   e.shape = host::LineShape{a, b};
@@ -63,7 +63,7 @@ inline host::ObjectId AddLine(host::Drawing& d, const TAcadPoint& a, const TAcad
 }
 
 // Closed outline of lines through the points, in order.
-inline host::Drawing Outline(const std::vector<TAcadPoint>& corners) {
+inline host::Drawing Outline(const std::vector<Point>& corners) {
   host::Drawing d;
   for (std::size_t i = 0; i < corners.size(); ++i)
     AddLine(d, corners[i], corners[(i + 1) % corners.size()]);
@@ -71,7 +71,7 @@ inline host::Drawing Outline(const std::vector<TAcadPoint>& corners) {
 }
 
 // A middle-centred text justified on `at`.
-inline host::ObjectId AddText(host::Drawing& d, std::string_view text, const TAcadPoint& at,
+inline host::ObjectId AddText(host::Drawing& d, std::string_view text, const Point& at,
                               double height = 400.0) {
   host::TextShape t;
   t.string = std::string(text);
@@ -86,9 +86,9 @@ inline host::ObjectId AddText(host::Drawing& d, std::string_view text, const TAc
 
 // A number text carrying a triangle data record (its three side lengths).
 inline host::ObjectId AddNumberText(host::Drawing& d, std::string_view number, double a, double b,
-                                    double c, const TAcadPoint& at = {}) {
+                                    double c, const Point& at = {}) {
   const host::ObjectId id = AddText(d, number, at);
-  d.FindEntity(id)->xdata = {{"LT_TRIVANE", {{std::int16_t{1010}, TAcadPoint{a, b, c}}}}};
+  d.FindEntity(id)->xdata = {{"LT_TRIVANE", {{std::int16_t{1010}, Point{a, b, c}}}}};
   return id;
 }
 

@@ -15,21 +15,21 @@ namespace trivane::cli::testing {
 namespace {
 
 // A quarter of the way along the parcel's first side: on the outline, away from its length label.
-constexpr TAcadPoint kOnOutline{12087.605, 9930.02875, 0};
+constexpr Point kOnOutline{12087.605, 9930.02875, 0};
 
 // Shoelace area in m² of corners given in millimetres (drawing units at scale 1000).
-double AreaM2(const std::vector<TAcadPoint>& p) {
+double AreaM2(const std::vector<Point>& p) {
   double twice = 0.0;
   for (std::size_t i = 0; i < p.size(); ++i) {
-    const TAcadPoint& a = p[i];
-    const TAcadPoint& b = p[(i + 1) % p.size()];
+    const Point& a = p[i];
+    const Point& b = p[(i + 1) % p.size()];
     twice += a.x * b.y - b.x * a.y;
   }
   return std::fabs(twice) / 2e6;
 }
 
 // The same for the corners as the table lists them, to the whole millimetre: exact in integers.
-std::int64_t ListedDoubleAreaMm2(const std::vector<TAcadPoint>& p) {
+std::int64_t ListedDoubleAreaMm2(const std::vector<Point>& p) {
   std::int64_t twice = 0;
   for (std::size_t i = 0; i < p.size(); ++i) {
     const std::int64_t x1 = std::llround(p[i].x), y1 = std::llround(p[i].y);
@@ -66,7 +66,7 @@ class DemoCoords : public CliTest {
     for (const auto& [id, e] : session.drawing().entities) {
       const auto* t = std::get_if<host::TextShape>(&e.shape);
       if (t && t->string == number && !e.xdata.empty()) {
-        const auto p = std::get<TAcadPoint>(e.xdata.at(0).items.at(0).value);
+        const auto p = std::get<Point>(e.xdata.at(0).items.at(0).value);
         return {id, {p.x, p.y, p.z}};
       }
     }
@@ -79,7 +79,7 @@ class DemoCoords : public CliTest {
 };
 
 TEST_F(DemoCoords, AreaIsThatOfTheListedCornersAndTheCheckReportsTheDifferenceExactly) {
-  const std::vector<TAcadPoint> corners = DemoParcelCorners();
+  const std::vector<Point> corners = DemoParcelCorners();
   const std::int64_t listed = ListedDoubleAreaMm2(corners);
 
   const std::optional<CoordinateTableText> coords =

@@ -10,11 +10,11 @@ namespace trivane::cli::testing {
 namespace {
 
 // Shoelace area of the corners, in square drawing units.
-double PolygonArea(const std::vector<TAcadPoint>& p) {
+double PolygonArea(const std::vector<Point>& p) {
   double twice = 0.0;
   for (std::size_t i = 0; i < p.size(); ++i) {
-    const TAcadPoint& a = p[i];
-    const TAcadPoint& b = p[(i + 1) % p.size()];
+    const Point& a = p[i];
+    const Point& b = p[(i + 1) % p.size()];
     twice += a.x * b.y - b.x * a.y;
   }
   return twice / 2.0;

@@ -20,7 +20,7 @@ double NumberedArea(const host::Drawing& d) {
       if (app.application != "LT_TRIVANE")
         continue;
       for (const host::XdataItem& item : app.items) {
-        if (const auto* sides = std::get_if<TAcadPoint>(&item.value))
+        if (const auto* sides = std::get_if<Point>(&item.value))
           area += AreaFromSides(sides->x, sides->y, sides->z) / 1e6;
       }
     }
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         // neither leaves a cut behind.
         LandCase{"RetryAfterAFailedSplit",
                  [] {
-                   std::vector<TAcadPoint> star;
+                   std::vector<Point> star;
                    for (int k = 0; k < 60; ++k) {
                      const double a = 2 * 3.141592653589793 * k / 60, r = k % 2 ? 6000 : 10000;
                      star.push_back({std::round(r * std::cos(a)), std::round(r * std::sin(a)), 0});

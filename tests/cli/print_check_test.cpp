@@ -12,8 +12,8 @@ namespace {
 
 struct SlenderCase {
   const char* name;
-  std::vector<TAcadPoint> corners;  // one triangular lot, millimetres
-  const char* row;                  // the check's line for it
+  std::vector<Point> corners;  // one triangular lot, millimetres
+  const char* row;             // the check's line for it
   const char* total;
 };
 
@@ -35,7 +35,7 @@ TEST_F(CliTest, TableNamesTrianglesWhosePrintedAreaIsNotTheLand) {
   for (const SlenderCase& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path in = WriteDrawing("in.dxf", Outline(c.corners));
-    const TAcadPoint inside = Incenter(c.corners[0], c.corners[1], c.corners[2]);
+    const Point inside = Incenter(c.corners[0], c.corners[1], c.corners[2]);
     const std::string script = "click auto\npoint " + std::to_string(inside.x) + "," +
                                std::to_string(inside.y) + "\nclick table\npoint 400000,0\n";
     const CliResult run = Cli({"run", in.string(), WriteText("s.txt", script).string()});
@@ -67,9 +67,9 @@ TEST_F(CliTest, BaseAndHeightOfTheTableAreTheLabels) {
   for (int k = 0; k < 16; ++k) {
     SCOPED_TRACE(k);
     const double base = 20000 + 1000 * k;
-    const TAcadPoint apex{3000.0 + 700 * k, 12345.0 + 10 * k, 0};  // heights 12.345, 12.355, ...
+    const Point apex{3000.0 + 700 * k, 12345.0 + 10 * k, 0};  // heights 12.345, 12.355, ...
     const fs::path in = WriteDrawing("in.dxf", Outline({{0, 0, 0}, {base, 0, 0}, apex}));
-    const TAcadPoint inside = Incenter({0, 0, 0}, {base, 0, 0}, apex);
+    const Point inside = Incenter({0, 0, 0}, {base, 0, 0}, apex);
     const std::string script = "set Kyuuseki 1\nclick auto\npoint " + std::to_string(inside.x) +
                                "," + std::to_string(inside.y) + "\n";
     const CliResult run = Cli({"run", in.string(), WriteText("s.txt", script).string()});

@@ -11,7 +11,7 @@
 namespace trivane::cli::testing {
 namespace {
 
-const std::vector<TAcadPoint> kSquare{{0, 0, 0}, {10000, 0, 0}, {10000, 10000, 0}, {0, 10000, 0}};
+const std::vector<Point> kSquare{{0, 0, 0}, {10000, 0, 0}, {10000, 10000, 0}, {0, 10000, 0}};
 
 host::Drawing Square() {
   return Outline(kSquare);
@@ -23,7 +23,7 @@ host::Drawing SquareWithDiagonal() {
   return d;
 }
 
-host::Drawing Triangle() {
+host::Drawing OneTriangleDrawing() {
   return Outline({{0, 0, 0}, {12000, 0, 0}, {4000, 9000, 0}});
 }
 
@@ -74,7 +74,7 @@ double Length(const host::LineShape& l) {
 }
 
 // The side lines drawn from `corner`, by length.
-std::vector<double> SidesFrom(const host::Drawing& d, const TAcadPoint& corner) {
+std::vector<double> SidesFrom(const host::Drawing& d, const Point& corner) {
   std::vector<double> lengths;
   for (const host::LineShape& l : ShapesOf<host::LineShape>(d, "H_HEN")) {
     if (std::hypot(l.start.x - corner.x, l.start.y - corner.y) < 1e-6 ||
@@ -152,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         FamilyCase{"AutoBaseHeight", Square, "set Kyuuseki 1\nclick 自動\npoint 3000,5000\n", 2,
                    "3", 1, 2},
-        FamilyCase{"OnePointInATriangle", Triangle, "click １点指示\npoint 5000,3000\n", 1, "2", 0,
-                   0},
+        FamilyCase{"OnePointInATriangle", OneTriangleDrawing, "click １点指示\npoint 5000,3000\n",
+                   1, "2", 0, 0},
         FamilyCase{"GroupOfLines", SquareWithDiagonal, "click 群選択\nselect all\n", 2, "3", -1, 0},
         FamilyCase{"TwoSides", TwoSides, "click two-sides\nentity 5000,0\nentity 0,4000\n", 1, "2",
                    1, 0,
@@ -259,9 +259,9 @@ TEST_F(CliTest, NotchedLotTablesItsTrueArea) {
 // search numbered each lot twice and the table printed 200 m2 for 100 m2 of land.
 TEST_F(CliTest, LotsDrawnAsPolylinesAreTabledOnce) {
   host::Drawing d;
-  for (const std::vector<TAcadPoint>& lot :
-       {std::vector<TAcadPoint>{{0, 0, 0}, {10000, 0, 0}, {10000, 10000, 0}},
-        std::vector<TAcadPoint>{{0, 0, 0}, {10000, 10000, 0}, {0, 10000, 0}}}) {
+  for (const std::vector<Point>& lot :
+       {std::vector<Point>{{0, 0, 0}, {10000, 0, 0}, {10000, 10000, 0}},
+        std::vector<Point>{{0, 0, 0}, {10000, 10000, 0}, {0, 10000, 0}}}) {
     host::Entity e;
     e.shape = host::PolylineShape{lot, true, 0.0, {}};
     d.AddEntity(std::move(e));
@@ -279,7 +279,7 @@ TEST_F(CliTest, LotsDrawnAsPolylinesAreTabledOnce) {
 // A star parcel stalls the 60-degree split. With "Keizoku" on it is cut by the print-stable
 // triangulation of its corners: every triangle numbered, no stall to report.
 TEST_F(CliTest, StalledSplitIsFinishedWithTheSetting) {
-  std::vector<TAcadPoint> star;
+  std::vector<Point> star;
   const int m = 60;
   for (int k = 0; k < m; ++k) {
     const double a = 2 * std::numbers::pi * k / m, r = k % 2 ? 6000 : 10000;
@@ -531,7 +531,7 @@ TEST_F(CliTest, SettingsFileIsReadAndLeftAsItWas) {
 // a grid step off the shared corners, and the second lot then came out with a side of almost
 // nothing, or failed to split.
 TEST_F(CliTest, AdjacentLotsSplitInTurnKeepTheirSharedCorners) {
-  const TAcadPoint a0{1000.1234567, 2000.7654321, 0}, a1{1030.9876543, 2000.1111119, 0},
+  const Point a0{1000.1234567, 2000.7654321, 0}, a1{1030.9876543, 2000.1111119, 0},
       m{1031.4567891, 2015.2222227, 0}, a3{1031.9999999, 2030.3333337, 0},
       a4{1000.5555551, 2029.8888889, 0}, b1{1060.4444447, 2000.3000003, 0},
       b2{1061.7777773, 2031.1000007, 0};
@@ -539,7 +539,7 @@ TEST_F(CliTest, AdjacentLotsSplitInTurnKeepTheirSharedCorners) {
   host::Entity lotA;  // a closed polyline
   lotA.shape = host::PolylineShape{{a0, a1, m, a3, a4}, true, 0.0, {}};
   d.AddEntity(lotA);
-  const std::vector<TAcadPoint> lotB{a1, b1, b2, a3, m};  // loose lines: the shared edge twice
+  const std::vector<Point> lotB{a1, b1, b2, a3, m};  // loose lines: the shared edge twice
   for (std::size_t i = 0; i < lotB.size(); ++i)
     AddLine(d, lotB[i], lotB[(i + 1) % lotB.size()]);
   const fs::path in = WriteDrawing("lots.dxf", d);
@@ -549,11 +549,11 @@ TEST_F(CliTest, AdjacentLotsSplitInTurnKeepTheirSharedCorners) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("分割に失敗しました"), std::string::npos) << r.out;
 
-  const auto area = [](const std::vector<TAcadPoint>& ring) {
+  const auto area = [](const std::vector<Point>& ring) {
     double sum = 0.0;
     for (std::size_t i = 0; i < ring.size(); ++i) {
-      const TAcadPoint& p = ring[i];
-      const TAcadPoint& q = ring[(i + 1) % ring.size()];
+      const Point& p = ring[i];
+      const Point& q = ring[(i + 1) % ring.size()];
       sum += p.x * q.y - q.x * p.y;
     }
     return std::abs(sum) / 2.0;
@@ -564,7 +564,7 @@ TEST_F(CliTest, AdjacentLotsSplitInTurnKeepTheirSharedCorners) {
     for (const host::XdataApp& app : e.xdata) {
       if (app.application != "LT_TRIVANE")
         continue;
-      const TAcadPoint sides = std::get<TAcadPoint>(app.items.at(0).value);
+      const Point sides = std::get<Point>(app.items.at(0).value);
       EXPECT_GE(std::min({sides.x, sides.y, sides.z}), 0.001) << r.out;
       const double s = (sides.x + sides.y + sides.z) / 2.0;
       covered += std::sqrt(s * (s - sides.x) * (s - sides.y) * (s - sides.z));
@@ -679,8 +679,8 @@ TEST_F(CliTest, PdfPrintsAtTheScaleThatFitsOrSaysWhichWould) {
 TEST_F(CliTest, DamagedDrawingIsRepairedAndTheRepairsReported) {
   std::string lines;
   for (int i = 0; i < 4; ++i) {
-    const TAcadPoint a = kSquare[i];
-    const TAcadPoint b = kSquare[(i + 1) % 4];
+    const Point a = kSquare[i];
+    const Point b = kSquare[(i + 1) % 4];
     lines += "  0\nLINE\n  8\n0\n 10\n" + std::to_string(a.x) + "\n 20\n" + std::to_string(a.y) +
              "\n 11\n" + std::to_string(b.x) + "\n 21\n" + std::to_string(b.y) + "\n";
   }

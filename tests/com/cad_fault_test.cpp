@@ -37,9 +37,9 @@ namespace {
 using host::UserAnswer;
 
 // A parcel of six corners, split at a point inside it by "自動" into four numbered triangles.
-const std::vector<TAcadPoint> kParcel = {{100.0, 100.0, 0.0},     {183.504, 97.201, 0.0},
-                                         {264.808, 98.853, 0.0},  {271.559, 162.105, 0.0},
-                                         {196.156, 199.601, 0.0}, {103.859, 174.803, 0.0}};
+const std::vector<Point> kParcel = {{100.0, 100.0, 0.0},     {183.504, 97.201, 0.0},
+                                    {264.808, 98.853, 0.0},  {271.559, 162.105, 0.0},
+                                    {196.156, 199.601, 0.0}, {103.859, 174.803, 0.0}};
 constexpr int kTriangles = 4;
 const UserAnswer kInside = UserAnswer::Point({180.0, 140.0, 0.0});
 const UserAnswer kTablePlace = UserAnswer::Point({300.0, 200.0, 0.0});

@@ -36,7 +36,7 @@ namespace {
 using host::UserAnswer;
 
 struct Line {
-  TAcadPoint a, b;
+  Point a, b;
 };
 
 // A session at the tool: the drawing the user starts from, the buttons clicked in turn, the
@@ -54,7 +54,7 @@ void PrintTo(const SessionCase& session, std::ostream* os) {
 }
 
 // Closed outlines of the corners given.
-std::vector<Line> Outline(const std::vector<TAcadPoint>& corners) {
+std::vector<Line> Outline(const std::vector<Point>& corners) {
   std::vector<Line> lines;
   for (std::size_t i = 0; i < corners.size(); ++i)
     lines.push_back({corners[i], corners[(i + 1) % corners.size()]});

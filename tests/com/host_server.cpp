@@ -49,7 +49,7 @@
 namespace trivane::cad::com::testing {
 namespace {
 
-TAcadPoint PointOf(std::span<Arg> args, std::size_t i) {
+Point PointOf(std::span<Arg> args, std::size_t i) {
   if (i >= args.size() || args[i].value.type() != Value::Type::DoubleArray ||
       args[i].value.GetDoubles().size() != 3)
     throw AutomationError("Answer", "a point is three doubles", kErrorInvalidArg);

@@ -92,7 +92,7 @@ class HostServer {
 
   // The user's next answer at the CAD.
   void Answer(const host::UserAnswer& a) {
-    const auto point = [](const TAcadPoint& p) { return Value::Doubles({p.x, p.y, p.z}); };
+    const auto point = [](const Point& p) { return Value::Doubles({p.x, p.y, p.z}); };
     CallMethod(*control_, "Answer",
                {Value::Text(std::string(AnswerKindName(a.kind))), point(a.p1), point(a.p2)});
   }

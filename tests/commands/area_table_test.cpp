@@ -13,12 +13,12 @@ namespace trivane::commands::testing {
 namespace {
 
 struct Rule {
-  TAcadPoint start;
-  TAcadPoint end;
+  Point start;
+  Point end;
 };
 
 // Where the user puts the table's top-left corner.
-constexpr TAcadPoint kCorner{10000, 20000, 0};
+constexpr Point kCorner{10000, 20000, 0};
 
 class AreaTableTest : public ToolsTest {
  protected:
@@ -60,9 +60,7 @@ class AreaTableTest : public ToolsTest {
     return out;
   }
 
-  static TAcadPoint Local(const TAcadPoint& p) {
-    return {p.x - kCorner.x, p.y - kCorner.y, p.z - kCorner.z};
-  }
+  static Point Local(const Point& p) { return {p.x - kCorner.x, p.y - kCorner.y, p.z - kCorner.z}; }
 
   bool NoTableBlock() {
     for (const host::BlockRecord& b : drawing().blocks) {

@@ -24,22 +24,22 @@ class BaseLine : public CommandTest {
     window.texts["Edit3"] = "1";
   }
 
-  void Build(const TAcadPoint& pick, const TAcadPoint& side) {
+  void Build(const Point& pick, const Point& side) {
     user().Push(UserAnswer::Pick(pick));
     user().Push(UserAnswer::Point(side));
     Button1Click(c);
   }
 
   // The apex the build drew: the far end of its first side line.
-  TAcadPoint DrawnApex() {
+  Point DrawnApex() {
     const std::vector<host::ObjectId> lines = All<host::LineShape>();
-    return lines.size() < 2 ? TAcadPoint{} : ShapeOf<host::LineShape>(lines[1]).end;
+    return lines.size() < 2 ? Point{} : ShapeOf<host::LineShape>(lines[1]).end;
   }
 
   bool Exists(host::ObjectId id) { return drawing().FindEntity(id) != nullptr; }
 };
 
-void ExpectNear(const TAcadPoint& actual, const TAcadPoint& expected, double tol) {
+void ExpectNear(const Point& actual, const Point& expected, double tol) {
   EXPECT_NEAR(actual.x, expected.x, tol);
   EXPECT_NEAR(actual.y, expected.y, tol);
 }
@@ -47,7 +47,7 @@ void ExpectNear(const TAcadPoint& actual, const TAcadPoint& expected, double tol
 TEST_F(BaseLine, SideAFromTheEndNearerThePickApexOnThePointedSide) {
   struct Case {
     const char* name;
-    TAcadPoint pick, side, apex;
+    Point pick, side, apex;
   } cases[] = {
       {"near the start, above", {2, 0.3, 0}, {5, 5, 0}, {3.2, kApexY, 0}},
       {"near the start, below", {2, -0.3, 0}, {5, -5, 0}, {3.2, -kApexY, 0}},
@@ -63,8 +63,8 @@ TEST_F(BaseLine, SideAFromTheEndNearerThePickApexOnThePointedSide) {
 
     ExpectNear(DrawnApex(), k.apex, 1e-9);
     ExpectNear(lastBase.p3, k.apex, 1e-9);
-    EXPECT_EQ(lastBase.p1, (TAcadPoint{0, 0, 0}));
-    EXPECT_EQ(lastBase.p2, (TAcadPoint{10, 0, 0}));
+    EXPECT_EQ(lastBase.p1, (Point{0, 0, 0}));
+    EXPECT_EQ(lastBase.p2, (Point{10, 0, 0}));
     EXPECT_TRUE(window.enabled["Button9"]);
     EXPECT_TRUE(creation.RecordCreatedObjects);
     // Two side lines, three labels, the circle and the number text: everything but the base.
@@ -94,7 +94,7 @@ TEST_F(BaseLine, PolylineSegmentAsBase) {
   AddPolyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
   Build({2, 0.2, 0}, {5, 5, 0});
   ExpectNear(lastBase.p3, {3.2, kApexY, 0}, 1e-9);
-  EXPECT_EQ(lastBase.p2, (TAcadPoint{10, 0, 0}));
+  EXPECT_EQ(lastBase.p2, (Point{10, 0, 0}));
 }
 
 TEST_F(BaseLine, ImpossibleLengthsShowTheMessageBeforeTheSidePrompt) {
@@ -115,7 +115,7 @@ TEST_F(BaseLine, ImpossibleLengthsShowTheMessageBeforeTheSidePrompt) {
   EXPECT_EQ(drawing().entities.size(), 1u);
   EXPECT_TRUE(window.enabled["Button9"]);
   EXPECT_EQ(creation.CreatedObjectIds, (std::vector<std::int64_t>{42}));
-  EXPECT_EQ(lastBase, (TAcadTriangle{{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}));
+  EXPECT_EQ(lastBase, (Triangle{{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}));
 }
 
 TEST_F(BaseLine, CancelledSidePromptChangesNothing) {
@@ -125,7 +125,7 @@ TEST_F(BaseLine, CancelledSidePromptChangesNothing) {
   Button1Click(c);
   EXPECT_EQ(drawing().entities.size(), 1u);
   EXPECT_FALSE(window.enabled["Button9"]);
-  EXPECT_EQ(lastBase, TAcadTriangle{});
+  EXPECT_EQ(lastBase, Triangle{});
 }
 
 TEST_F(BaseLine, ReversalExchangesTheSidesAndKeepsTheNumber) {
@@ -169,7 +169,7 @@ TEST_F(BaseLine, ReversalOfEqualSidesRewritesTheSameTriangle) {
   window.texts["Edit2"] = "10";
   AddLine({0, 0, 0}, {10, 0, 0});
   Build({2, 0, 0}, {5, 5, 0});
-  const TAcadPoint apex = lastBase.p3;
+  const Point apex = lastBase.p3;
   const std::vector<std::int64_t> first = creation.CreatedObjectIds;
   Button9Click(c);
   ExpectNear(lastBase.p3, apex, 1e-9);

@@ -95,7 +95,7 @@ using TempFolder = trivane::testing::TestFolder;
 
 // A label or number text as the tests compare it: where it stands and what it reads.
 struct TextAt {
-  TAcadPoint at;
+  Point at;
   std::string text;
 };
 
@@ -121,10 +121,10 @@ class CommandTest : public ::testing::Test {
   host::ScriptedUser& user() { return host->user(); }
   const host::Entity& Get(host::ObjectId id) { return *drawing().FindEntity(id); }
 
-  host::ObjectId AddLine(const TAcadPoint& a, const TAcadPoint& b) {
+  host::ObjectId AddLine(const Point& a, const Point& b) {
     return host->CreateEntity(host::LineShape{a, b});
   }
-  host::ObjectId AddPolyline(std::vector<TAcadPoint> vertices, bool closed) {
+  host::ObjectId AddPolyline(std::vector<Point> vertices, bool closed) {
     host::PolylineShape p;
     p.vertices = std::move(vertices);
     p.closed = closed;
@@ -164,7 +164,7 @@ class CommandTest : public ::testing::Test {
       const host::Entity& e = Get(id);
       if (std::get<host::TextShape>(e.shape).string != number || e.xdata.empty())
         continue;
-      const auto p = std::get<TAcadPoint>(e.xdata.at(0).items.at(0).value);
+      const auto p = std::get<Point>(e.xdata.at(0).items.at(0).value);
       return {p.x, p.y, p.z};
     }
     return {};
@@ -182,7 +182,7 @@ class CommandTest : public ::testing::Test {
   NumberSettings numbers;
   annotate::CreationList creation;
   SelectionBuffers buffers;
-  TAcadTriangle lastBase;
+  Triangle lastBase;
   TempFolder folder;
   int nextPointNumber = 1;
   CommandFailures failures;

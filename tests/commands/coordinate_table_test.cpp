@@ -38,7 +38,7 @@ AreaTableInputs DefaultInputs() {
 }
 
 // A survey corner (X north, Y east, metres) as a drawing point in millimetres (scale 1000).
-TAcadPoint Drawn(double northX, double eastY) {
+Point Drawn(double northX, double eastY) {
   return {eastY * 1000, northX * 1000, 0};
 }
 
@@ -48,7 +48,7 @@ TAcadPoint Drawn(double northX, double eastY) {
 // 5371.663570, 849.434616, 0; 総倍面積 6221.098186; 面積 3110.549093.
 TEST(CoordinateTableLayout, PublishedWorkedExampleDigitForDigit) {
   const std::optional<CoordinateArea> area = CoordinateMethod(
-      std::vector<TAcadPoint>{Drawn(0, 0), Drawn(-11.052, 129.766), Drawn(41.395, 76.858)}, 1000);
+      std::vector<Point>{Drawn(0, 0), Drawn(-11.052, 129.766), Drawn(41.395, 76.858)}, 1000);
   ASSERT_TRUE(area);
   struct Case {
     int keta2, keta3;
@@ -86,7 +86,7 @@ TEST(CoordinateTableLayout, PublishedWorkedExampleDigitForDigit) {
 TEST(CoordinateTableLayout, ChisekiIsTruncatedToTheFinalDecimals) {
   // 7.777 m by 15.875 m: 123.459875 m².
   const std::optional<CoordinateArea> area = CoordinateMethod(
-      std::vector<TAcadPoint>{Drawn(0, 0), Drawn(7.777, 0), Drawn(7.777, 15.875), Drawn(0, 15.875)},
+      std::vector<Point>{Drawn(0, 0), Drawn(7.777, 0), Drawn(7.777, 15.875), Drawn(0, 15.875)},
       1000);
   ASSERT_TRUE(area);
   struct Case {
@@ -154,9 +154,8 @@ class CoordinateTableTest : public ToolsTest {
     return All<host::InsertShape>().empty();
   }
 
-  static constexpr TAcadPoint kLot[4] = {
-      {0, 0, 0}, {20000, 0, 0}, {20000, 10000, 0}, {0, 10000, 0}};
-  static constexpr TAcadPoint kCorner{40000, 20000, 0};
+  static constexpr Point kLot[4] = {{0, 0, 0}, {20000, 0, 0}, {20000, 10000, 0}, {0, 10000, 0}};
+  static constexpr Point kCorner{40000, 20000, 0};
   host::ObjectId mark = 0;
 };
 
@@ -178,7 +177,7 @@ TEST_F(CoordinateTableTest, TableInsertedBesideTheLotAndCornersNamedOutsideIt) {
   const double d = 300 / std::sqrt(2.0);
   const std::vector<PlacedText> names = Names();
   ASSERT_EQ(names.size(), 4u);
-  const TAcadPoint expected[] = {
+  const Point expected[] = {
       {-d, 10000 + d, 0}, {20000 + d, 10000 + d, 0}, {20000 + d, -d, 0}, {-d, -d, 0}};
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
@@ -230,7 +229,7 @@ TEST_F(CoordinateTableTest, ClosedPolylinePickedAsItStandsAndOtherEntitiesRefuse
 
   // An open polyline, and a line, are no parcel.
   std::get<host::PolylineShape>(Get(polyline).shape).closed = false;
-  for (const TAcadPoint& pick : {TAcadPoint{10000, 5000, 0}, TAcadPoint{10000, 10000, 0}}) {
+  for (const Point& pick : {Point{10000, 5000, 0}, Point{10000, 10000, 0}}) {
     const host::ObjectId before = Mark();
     user().Push(host::UserAnswer::Pick(pick));
     Click("Button16");
@@ -271,8 +270,8 @@ TEST_F(CoordinateTableTest, CoverageFindsAMissingAndADoubledTriangle) {
       return std::holds_alternative<host::TextShape>(entry.second.shape);
     });
     for (std::size_t i = 0; i < c.inside.size(); ++i) {
-      const TAcadPoint at =
-          c.inside[i] == "1" ? TAcadPoint{15000, 3000, 0} : TAcadPoint{5000 + 100.0 * i, 7000, 0};
+      const Point at =
+          c.inside[i] == "1" ? Point{15000, 3000, 0} : Point{5000 + 100.0 * i, 7000, 0};
       AddNumberText(c.inside[i], 20000, 10000, diagonal, at);
     }
     AddNumberText("9", 3000, 4000, 5000, {30000, 5000, 0});  // beside the lot

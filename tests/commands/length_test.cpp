@@ -13,7 +13,7 @@ namespace {
 class LengthTest : public ToolsTest {
  protected:
   LengthTest() { drawing().vars.SNAPMODE = 1; }
-  void PickAt(const TAcadPoint& p) {
+  void PickAt(const Point& p) {
     user().Push(host::UserAnswer::Pick(p));
     Click("Button11");
   }
@@ -21,8 +21,8 @@ class LengthTest : public ToolsTest {
 };
 
 TEST_F(LengthTest, LabelStandsOnTheMiddleOnceHoweverOftenTheSideIsPicked) {
-  const TAcadPoint left{0, 0, 0};
-  const TAcadPoint right{12340, 0, 0};
+  const Point left{0, 0, 0};
+  const Point right{12340, 0, 0};
   for (bool leftToRight : {true, false}) {
     SCOPED_TRACE(leftToRight);
     drawing().entities.clear();
@@ -35,7 +35,7 @@ TEST_F(LengthTest, LabelStandsOnTheMiddleOnceHoweverOftenTheSideIsPicked) {
     const host::TextShape& t = ShapeOf<host::TextShape>(labels[0]);
     EXPECT_EQ(t.string, "12.34");
     EXPECT_EQ(t.alignment, 13);
-    EXPECT_EQ(t.alignmentPoint, (TAcadPoint{6170, 0, 0}));
+    EXPECT_EQ(t.alignmentPoint, (Point{6170, 0, 0}));
     EXPECT_EQ(t.rotation, 0.0);
     EXPECT_EQ(t.height, 300.0);
     EXPECT_EQ(Get(labels[0]).layer, "H_TEXT");
@@ -54,7 +54,7 @@ TEST_F(LengthTest, PolylineGivesThePickedSegment) {
   ASSERT_EQ(labels.size(), 1u);
   const host::TextShape& t = ShapeOf<host::TextShape>(labels[0]);
   EXPECT_EQ(t.string, "5.00");
-  EXPECT_EQ(t.alignmentPoint, (TAcadPoint{10000, 2500, 0}));
+  EXPECT_EQ(t.alignmentPoint, (Point{10000, 2500, 0}));
 }
 
 TEST_F(LengthTest, NothingWrittenForOtherEntitiesCancelsAndBadHeights) {

@@ -22,7 +22,7 @@ class LineGroup : public CommandTest {
     user().Push(UserAnswer::All());
     Button13Click(c);
   }
-  TAcadPoint IncenterOf(const TAcadTriangle& t) { return Incenter(t.p1, t.p2, t.p3); }
+  Point IncenterOf(const Triangle& t) { return Incenter(t.p1, t.p2, t.p3); }
 };
 
 TEST_F(LineGroup, FourLinesAndTheDiagonal) {
@@ -118,7 +118,7 @@ TEST_F(LineGroup, QuietEndings) {
     SCOPED_TRACE(k.name);
     drawing().entities.clear();
     os.ClearEvents();
-    buffers.LineRecords.assign(7, TAcadLineBlk{});
+    buffers.LineRecords.assign(7, SelectedLine{});
     for (const host::Shape& s : k.shapes)
       host->CreateEntity(s);
     const std::size_t before = drawing().entities.size();
@@ -138,7 +138,7 @@ TEST_F(LineGroup, QuietEndings) {
 }
 
 TEST_F(LineGroup, CancelledSelectionKeepsTheBuffersAndDeletesTheSet) {
-  buffers.LineRecords.assign(2, TAcadLineBlk{});
+  buffers.LineRecords.assign(2, SelectedLine{});
   user().Push(UserAnswer::Cancel());
   Button13Click(c);
   EXPECT_EQ(buffers.LineRecords.size(), 2u);

@@ -20,15 +20,14 @@ using testing::CommandTest;
 using testing::ExpectTexts;
 using testing::TextAt;
 
-const std::vector<TAcadPoint> kSquare{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
-const std::vector<TAcadPoint> kTriangle{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+const std::vector<Point> kSquare{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+const std::vector<Point> kTriangle{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
 const double kDiagonal = std::sqrt(200.0);
 
 class Split : public CommandTest {
  protected:
   // Draws the region's sides as lines on layer 0, then clicks with the pick inside it.
-  void ClickInside(const std::vector<TAcadPoint>& region, const TAcadPoint& pick,
-                   std::string_view button) {
+  void ClickInside(const std::vector<Point>& region, const Point& pick, std::string_view button) {
     for (std::size_t i = 0; i < region.size(); ++i)
       AddLine(region[i], region[(i + 1) % region.size()]);
     regionLines = drawing().entities.size();
@@ -48,7 +47,7 @@ class Split : public CommandTest {
 
   std::size_t regionLines = 0;
 
-  TAcadPoint IncenterOf(const TAcadTriangle& t) { return Incenter(t.p1, t.p2, t.p3); }
+  Point IncenterOf(const Triangle& t) { return Incenter(t.p1, t.p2, t.p3); }
 };
 
 TEST_F(Split, SplitOnlyDrawsTheCutAndErasesTheBoundary) {
@@ -60,8 +59,8 @@ TEST_F(Split, SplitOnlyDrawsTheCutAndErasesTheBoundary) {
             (std::vector<std::string>{"_-BOUNDARY A O P \r5.0000,5.0000\r\r"}));
   const std::vector<host::ObjectId> lines = LinesOn("H_HEN");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(ShapeOf<LineShape>(lines[0]).start, (TAcadPoint{0, 10, 0}));
-  EXPECT_EQ(ShapeOf<LineShape>(lines[0]).end, (TAcadPoint{10, 0, 0}));
+  EXPECT_EQ(ShapeOf<LineShape>(lines[0]).start, (Point{0, 10, 0}));
+  EXPECT_EQ(ShapeOf<LineShape>(lines[0]).end, (Point{10, 0, 0}));
   EXPECT_EQ(Get(lines[0]).layer, "H_HEN");
   EXPECT_TRUE(All<PolylineShape>().empty());
   EXPECT_TRUE(All<TextShape>().empty());
@@ -84,8 +83,8 @@ TEST_P(SplitAndLabel, HeronLabelsTheSharedDiagonalOnce) {
                          {{5, 5, 0}, "14.14"},
                          {{10, 5, 0}, "10.00"},
                          {{5, 10, 0}, "10.00"}});
-  const TAcadTriangle t7{{0, 10, 0}, {0, 0, 0}, {10, 0, 0}};
-  const TAcadTriangle t8{{10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  const Triangle t7{{0, 10, 0}, {0, 0, 0}, {10, 0, 0}};
+  const Triangle t8{{10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
   ExpectTexts(Numbers(), {{IncenterOf(t7), "7"}, {IncenterOf(t8), "8"}});
   EXPECT_EQ(RecordOf("7"), (std::vector<double>{10, 10, kDiagonal}));
   EXPECT_EQ(RecordOf("8"), (std::vector<double>{10, 10, kDiagonal}));
@@ -106,15 +105,15 @@ TEST_F(Split, BaseAndHeightLabelsTheSharedBaseOnceAndDrawsHeightLines) {
   const double h = kDiagonal / 2;
   ExpectTexts(Labels(), {{{5, 5, 0}, "14.14"}, {{2.5, 2.5, 0}, "7.07"}, {{7.5, 7.5, 0}, "7.07"}});
   EXPECT_NEAR(h, 7.0710678, 1e-6);
-  std::vector<std::pair<TAcadPoint, TAcadPoint>> heights;
+  std::vector<std::pair<Point, Point>> heights;
   for (host::ObjectId id : LinesOn("H_TAKASA")) {
     heights.emplace_back(ShapeOf<LineShape>(id).start, ShapeOf<LineShape>(id).end);
   }
   ASSERT_EQ(heights.size(), 2u);
-  EXPECT_EQ(heights[0].first, (TAcadPoint{0, 0, 0}));
+  EXPECT_EQ(heights[0].first, (Point{0, 0, 0}));
   EXPECT_NEAR(heights[0].second.x, 5, 1e-9);
   EXPECT_NEAR(heights[0].second.y, 5, 1e-9);
-  EXPECT_EQ(heights[1].first, (TAcadPoint{10, 10, 0}));
+  EXPECT_EQ(heights[1].first, (Point{10, 10, 0}));
   EXPECT_NEAR(heights[1].second.x, 5, 1e-9);
   ASSERT_EQ(Numbers().size(), 2u);
   EXPECT_EQ(RecordOf("8"), (std::vector<double>{10, 10, kDiagonal}));
@@ -246,8 +245,8 @@ TEST_F(Split, MarkerFilesInsertedExplodedCarryNumberAndRecord) {
   window.SetPosition("UpDown4", 7);
   ClickInside(kSquare, {5, 5, 0}, "Button10");
 
-  const TAcadTriangle t7{{0, 10, 0}, {0, 0, 0}, {10, 0, 0}};
-  const TAcadTriangle t8{{10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  const Triangle t7{{0, 10, 0}, {0, 0, 0}, {10, 0, 0}};
+  const Triangle t8{{10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
   ExpectTexts(Numbers(), {{IncenterOf(t7), "7"}, {IncenterOf(t8), "8"}}, 1e-12);
   for (const char* number : {"7", "8"}) {
     const std::vector<double> record = RecordOf(number);

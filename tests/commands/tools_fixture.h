@@ -32,7 +32,7 @@ using ProgramFolder = trivane::testing::TestFolder;
 // its alignment code.
 struct PlacedText {
   std::string text;
-  TAcadPoint at;
+  Point at;
   int alignment = 0;
 };
 
@@ -55,7 +55,7 @@ class ToolsTest : public ::testing::Test {
   void Click(std::string_view button) { ASSERT_TRUE(form().Click(button)) << button; }
 
   // A single-line text justified on `at` (left texts: on their insertion point).
-  host::ObjectId AddText(std::string_view text, const TAcadPoint& at, int alignment = 10,
+  host::ObjectId AddText(std::string_view text, const Point& at, int alignment = 10,
                          double height = 4.0) {
     host::TextShape t;
     t.string = std::string(text);
@@ -67,15 +67,15 @@ class ToolsTest : public ::testing::Test {
   }
   // A number text carrying the triangle data record (the three side lengths).
   host::ObjectId AddNumberText(std::string_view number, double a, double b, double c,
-                               const TAcadPoint& at = {}) {
+                               const Point& at = {}) {
     const host::ObjectId id = AddText(number, at);
-    Get(id).xdata = {{"LT_TRIVANE", {{std::int16_t{1010}, TAcadPoint{a, b, c}}}}};
+    Get(id).xdata = {{"LT_TRIVANE", {{std::int16_t{1010}, Point{a, b, c}}}}};
     return id;
   }
-  host::ObjectId AddCircle(const TAcadPoint& centre, double radius) {
+  host::ObjectId AddCircle(const Point& centre, double radius) {
     return host->CreateEntity(host::CircleShape{centre, radius});
   }
-  host::ObjectId AddLine(const TAcadPoint& a, const TAcadPoint& b) {
+  host::ObjectId AddLine(const Point& a, const Point& b) {
     return host->CreateEntity(host::LineShape{a, b});
   }
 

@@ -19,9 +19,9 @@ constexpr double kPi = std::numbers::pi;
 struct RotationCase {
   const char* name;
   int alignment;
-  const char* angle;      // Edit13
-  double rotation;        // the text's rotation afterwards
-  TAcadPoint fixedPoint;  // the point that stays: alignment point, or insertion when left
+  const char* angle;  // Edit13
+  double rotation;    // the text's rotation afterwards
+  Point fixedPoint;   // the point that stays: alignment point, or insertion when left
   double tol;
 };
 
@@ -36,13 +36,13 @@ TEST_F(ToolsTest, RotationTurnsATextAboutItsOwnAlignmentPoint) {
     SCOPED_TRACE(k.name);
     drawing().entities.clear();
     const host::ObjectId id = AddText("12", {100, 100, 0}, k.alignment, 40);
-    const TAcadPoint insertion = ShapeOf<host::TextShape>(id).insertion;
+    const Point insertion = ShapeOf<host::TextShape>(id).insertion;
     form().SetText("Edit13", k.angle);
     user().Push(host::UserAnswer::Pick({101, 110, 0}));
     Click("Button2");
     const host::TextShape& t = ShapeOf<host::TextShape>(id);
     EXPECT_NEAR(t.rotation, k.rotation, k.tol);
-    const TAcadPoint& fixed = k.alignment == 0 ? t.insertion : t.alignmentPoint;
+    const Point& fixed = k.alignment == 0 ? t.insertion : t.alignmentPoint;
     EXPECT_NEAR(fixed.x, k.fixedPoint.x, 1e-9);
     EXPECT_NEAR(fixed.y, k.fixedPoint.y, 1e-9);
     if (k.rotation == 0.0) {
@@ -62,7 +62,7 @@ TEST_F(ToolsTest, RotationOfSomethingElseShowsTheMessageAndRestoresSnap) {
   EXPECT_EQ(Messages()[0].text, "TEXTではありません．");
   EXPECT_EQ(Messages()[0].caption, "IJcad_Trivane");
   EXPECT_EQ(os.foreground(), host->hwnd());
-  EXPECT_EQ(ShapeOf<host::CircleShape>(circle).center, (TAcadPoint{100, 100, 0}));
+  EXPECT_EQ(ShapeOf<host::CircleShape>(circle).center, (Point{100, 100, 0}));
   EXPECT_EQ(drawing().vars.SNAPMODE, 1);
 
   Click("Button2");  // the pick is cancelled: SNAPMODE comes back all the same
@@ -100,8 +100,8 @@ class MarkerMoveTest : public ToolsTest {
 
 TEST_F(MarkerMoveTest, LeaderRunsFromTheOldCentreToTheMovedCircle) {
   Move();
-  EXPECT_EQ(ShapeOf<host::CircleShape>(circle).center, (TAcadPoint{130, 140, 0}));
-  EXPECT_EQ(ShapeOf<host::TextShape>(text).alignmentPoint, (TAcadPoint{130, 140, 0}));
+  EXPECT_EQ(ShapeOf<host::CircleShape>(circle).center, (Point{130, 140, 0}));
+  EXPECT_EQ(ShapeOf<host::TextShape>(text).alignmentPoint, (Point{130, 140, 0}));
   EXPECT_TRUE(Logged({"MOVE", "PRE", "", "100.000,100.000,0.000"}));
   EXPECT_TRUE(Logged({"_LEADER", "100.0000,100.0000 127.0000,136.0000", "", "", "N"}));
 
@@ -141,7 +141,7 @@ TEST_F(MarkerMoveTest, WithoutArrowAPlainLineOnTheCurrentLayer) {
   const std::vector<host::ObjectId> lines = All<host::LineShape>(mark);
   ASSERT_EQ(lines.size(), 1u);
   const host::LineShape& l = ShapeOf<host::LineShape>(lines[0]);
-  EXPECT_EQ(l.start, (TAcadPoint{100, 100, 0}));
+  EXPECT_EQ(l.start, (Point{100, 100, 0}));
   EXPECT_NEAR(l.end.x, 127, 1e-9);
   EXPECT_NEAR(l.end.y, 136, 1e-9);
   EXPECT_EQ(Get(lines[0]).layer, "0");
@@ -152,7 +152,7 @@ TEST_F(MarkerMoveTest, WithoutArrowAPlainLineOnTheCurrentLayer) {
 TEST_F(MarkerMoveTest, ArrowSizeNotANumberStopsAfterTheMoveWithSettingsUntouched) {
   form().SetText("Edit14", "4OO");
   Move();
-  EXPECT_EQ(ShapeOf<host::CircleShape>(circle).center, (TAcadPoint{130, 140, 0}));
+  EXPECT_EQ(ShapeOf<host::CircleShape>(circle).center, (Point{130, 140, 0}));
   EXPECT_FALSE(LeaderSent());
   EXPECT_EQ(drawing().vars.DIMASZ, 2.5);
   EXPECT_EQ(drawing().vars.DIMLDRBLK, "");
@@ -162,7 +162,7 @@ TEST_F(MarkerMoveTest, AnythingButOneTextAndOneCircleMovesNothing) {
   AddText("2", {104, 104, 0});  // two texts and a circle in the window
   AddCircle({100, 100, 0}, 3);  // and a second circle
   Move();
-  EXPECT_EQ(ShapeOf<host::CircleShape>(circle).center, (TAcadPoint{100, 100, 0}));
+  EXPECT_EQ(ShapeOf<host::CircleShape>(circle).center, (Point{100, 100, 0}));
   EXPECT_FALSE(MoveSent());
   EXPECT_TRUE(AllSelectionSetsDeleted());
 

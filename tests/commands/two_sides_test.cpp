@@ -21,7 +21,7 @@ class TwoSides : public CommandTest {
  protected:
   TwoSides() { window.texts["Edit3"] = "1"; }  // labels small enough not to hide each other
 
-  void Pick(const TAcadPoint& first, const TAcadPoint& second) {
+  void Pick(const Point& first, const Point& second) {
     user().Push(UserAnswer::Pick(first));
     user().Push(UserAnswer::Pick(second));
     Button8Click(c);
@@ -31,9 +31,9 @@ class TwoSides : public CommandTest {
 struct PickCase {
   const char* name;
   std::vector<host::Shape> sides;
-  TAcadPoint first, second;
+  Point first, second;
   std::vector<double> record;  // of the triangle (corner, far end of the first, of the second)
-  TAcadPoint farFirst, farSecond;
+  Point farFirst, farSecond;
 };
 
 TEST_F(TwoSides, CornerAndFarEndsInPickOrder) {
@@ -87,7 +87,7 @@ TEST_F(TwoSides, CornerAndFarEndsInPickOrder) {
     ASSERT_EQ(record.size(), 3u);
     for (int i = 0; i < 3; ++i)
       EXPECT_NEAR(record[i], k.record[i], 1e-12);
-    const TAcadPoint corner{0, 0, 0};
+    const Point corner{0, 0, 0};
     ExpectTexts(Numbers(), {{Incenter(corner, k.farFirst, k.farSecond), "1"}}, 1e-9);
     EXPECT_EQ(Labels().size(), 3u);
     EXPECT_EQ(window.Text("Edit16"), "2");
@@ -98,7 +98,7 @@ TEST_F(TwoSides, SidesThatDoNotJoinShowTheMessage) {
   struct Case {
     const char* name;
     host::Shape first, second;
-    TAcadPoint pick1, pick2;
+    Point pick1, pick2;
   } cases[] = {
       {"T joint",
        host::LineShape{{0, 0, 0}, {10, 0, 0}},
@@ -140,11 +140,11 @@ TEST_F(TwoSides, BaseAndHeightWritesTheHeightLabelFirstAndItsLineOnTheSideLayer)
   Pick({5, 0, 0}, {0, 2.5, 0});
 
   const BaseHeight bh = BaseAndHeight({{0, 0, 0}, {10, 0, 0}, {0, 5, 0}});
-  const TAcadPoint foot = *bh.foot;
+  const Point foot = *bh.foot;
   ExpectTexts(Labels(), {{Midpoint(bh.apex, foot), "4.47"}, {{5, 2.5, 0}, "11.18"}}, 1e-9);
   const std::vector<host::ObjectId> lines = All<host::LineShape>();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(ShapeOf<host::LineShape>(lines[3]).start, (TAcadPoint{0, 0, 0}));
+  EXPECT_EQ(ShapeOf<host::LineShape>(lines[3]).start, (Point{0, 0, 0}));
   EXPECT_EQ(Get(lines[3]).layer, "H_HEN");
   EXPECT_EQ(RecordOf("1").size(), 3u);
 }

@@ -15,7 +15,7 @@ namespace {
 trivane::host::Drawing Parcel() {
   using namespace trivane;
   host::Drawing d;
-  const TAcadPoint corners[] = {{0, 0, 0}, {10000, 0, 0}, {12000, 8000, 0}, {0, 9000, 0}};
+  const Point corners[] = {{0, 0, 0}, {10000, 0, 0}, {12000, 8000, 0}, {0, 9000, 0}};
   for (std::size_t i = 0; i < 4; ++i) {
     host::Entity e;
     e.shape = host::LineShape{corners[i], corners[(i + 1) % 4]};

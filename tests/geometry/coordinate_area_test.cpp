@@ -22,7 +22,7 @@ std::vector<Survey> SurveyOf(const CoordinateArea& a) {
 }
 
 // A survey corner (X north, Y east, metres) as a drawing point in millimetres (scale 1000).
-TAcadPoint Drawn(double northX, double eastY) {
+Point Drawn(double northX, double eastY) {
   return {eastY * 1000, northX * 1000, 0};
 }
 
@@ -41,7 +41,7 @@ std::int64_t DoubleAreaMm2(const std::vector<std::pair<std::int64_t, std::int64_
 // The survey axes: the drawing's y is X (north), its x is Y (east); metres are drawing units over
 // the scale, to the millimetre, half up.
 TEST(CoordinateMethod, DrawingYIsNorthXAndDrawingXIsEastYRoundedToTheMillimetre) {
-  const std::vector<TAcadPoint> triangle{{2000.4, 5000.5, 0}, {7000, 5000, 0}, {2000, 1000, 0}};
+  const std::vector<Point> triangle{{2000.4, 5000.5, 0}, {7000, 5000, 0}, {2000, 1000, 0}};
   const std::optional<CoordinateArea> a = CoordinateMethod(triangle, 1000);
   ASSERT_TRUE(a);
   // 5000.5 / 1000 = 5.0005 m rounds up to 5.001; 2000.4 / 1000 to 2.000.
@@ -53,13 +53,12 @@ TEST(CoordinateMethod, DrawingYIsNorthXAndDrawingXIsEastYRoundedToTheMillimetre)
 // northernmost corner, the westernmost of equally north ones; the sum is then positive.
 TEST(CoordinateMethod, ClockwiseFromTheNorthernmostThenWesternmostCorner) {
   // A trapezium whose two northern corners are equally far north: the western one starts.
-  const std::vector<TAcadPoint> anticlockwise{Drawn(0, 0), Drawn(0, 30), Drawn(10, 20),
-                                              Drawn(10, 5)};
+  const std::vector<Point> anticlockwise{Drawn(0, 0), Drawn(0, 30), Drawn(10, 20), Drawn(10, 5)};
   const std::vector<Survey> expected{{10000, 5000}, {10000, 20000}, {0, 30000}, {0, 0}};
   for (std::size_t start = 0; start < 4; ++start) {
     for (bool reversed : {false, true}) {
       SCOPED_TRACE(std::to_string(start) + (reversed ? " reversed" : ""));
-      std::vector<TAcadPoint> boundary;
+      std::vector<Point> boundary;
       for (std::size_t k = 0; k < 4; ++k)
         boundary.push_back(anticlockwise[(start + (reversed ? 4 - k : k)) % 4]);
       const std::optional<CoordinateArea> a = CoordinateMethod(boundary, 1000);
@@ -77,7 +76,7 @@ TEST(CoordinateMethod, AreaOfAParcelWithReflexCornersIsExact) {
   const std::vector<std::pair<std::int64_t, std::int64_t>> mm{
       {10000, 10000}, {39120, 10410}, {40240, 22950}, {34380, 26105}, {29940, 24370},
       {23615, 29960}, {14890, 29415}, {18000, 20001}, {9620, 17105}};
-  std::vector<TAcadPoint> boundary;
+  std::vector<Point> boundary;
   for (const auto& [x, y] : mm)
     boundary.push_back({x / 1000.0, y / 1000.0, 0});
   const std::optional<CoordinateArea> a = CoordinateMethod(boundary, 1);
@@ -98,7 +97,7 @@ TEST(CoordinateMethod, AreaOfAParcelWithReflexCornersIsExact) {
 // 面積 3110.549093. (Its practice problem A(5,5), B(-2,13), C(8,20), D(15,6) gives 総倍面積 276.)
 TEST(CoordinateMethod, PublishedWorkedExampleDigitForDigit) {
   const std::optional<CoordinateArea> a = CoordinateMethod(
-      std::vector<TAcadPoint>{Drawn(0, 0), Drawn(-11.052, 129.766), Drawn(41.395, 76.858)}, 1000);
+      std::vector<Point>{Drawn(0, 0), Drawn(-11.052, 129.766), Drawn(41.395, 76.858)}, 1000);
   ASSERT_TRUE(a);
   EXPECT_EQ(SurveyOf(*a), (std::vector<Survey>{{41395, 76858}, {-11052, 129766}, {0, 0}}));
   std::vector<std::int64_t> dy, products;
@@ -113,7 +112,7 @@ TEST(CoordinateMethod, PublishedWorkedExampleDigitForDigit) {
   EXPECT_EQ(a->doubleArea / 2, 3110549093);
 
   const std::optional<CoordinateArea> practice = CoordinateMethod(
-      std::vector<TAcadPoint>{Drawn(5, 5), Drawn(-2, 13), Drawn(8, 20), Drawn(15, 6)}, 1000);
+      std::vector<Point>{Drawn(5, 5), Drawn(-2, 13), Drawn(8, 20), Drawn(15, 6)}, 1000);
   ASSERT_TRUE(practice);
   EXPECT_EQ(practice->doubleArea, 276'000'000);
 }
@@ -122,7 +121,7 @@ TEST(CoordinateMethod, PublishedWorkedExampleDigitForDigit) {
 TEST(CoordinateMethod, RefusesWhatIsNoParcel) {
   struct Case {
     const char* what;
-    std::vector<TAcadPoint> boundary;
+    std::vector<Point> boundary;
     double scale;
   };
   const Case cases[] = {
@@ -140,7 +139,7 @@ TEST(CoordinateMethod, RefusesWhatIsNoParcel) {
 // A closing corner equal to the first, and a corner repeated, are one corner each.
 TEST(CoordinateMethod, RepeatedAndClosingCornersCountOnce) {
   const std::optional<CoordinateArea> a = CoordinateMethod(
-      std::vector<TAcadPoint>{Drawn(0, 0), Drawn(0, 10), Drawn(0, 10), Drawn(10, 10), Drawn(0, 0)},
+      std::vector<Point>{Drawn(0, 0), Drawn(0, 10), Drawn(0, 10), Drawn(10, 10), Drawn(0, 0)},
       1000);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->corners.size(), 3u);
@@ -149,25 +148,25 @@ TEST(CoordinateMethod, RepeatedAndClosingCornersCountOnce) {
 
 TEST(OutsideCorner, NamesGoOutsideAtConvexAndReflexCorners) {
   // Clockwise on the drawing: an L-shaped lot with its re-entrant corner at (10, 10).
-  const std::vector<TAcadPoint> lot{{0, 20, 0},  {10, 20, 0}, {10, 10, 0},
-                                    {20, 10, 0}, {20, 0, 0},  {0, 0, 0}};
+  const std::vector<Point> lot{{0, 20, 0},  {10, 20, 0}, {10, 10, 0},
+                               {20, 10, 0}, {20, 0, 0},  {0, 0, 0}};
   const std::size_t n = lot.size();
   for (std::size_t i = 0; i < n; ++i) {
     SCOPED_TRACE(i);
-    const TAcadPoint at = OutsideCorner(lot[(i + n - 1) % n], lot[i], lot[(i + 1) % n], 2);
+    const Point at = OutsideCorner(lot[(i + n - 1) % n], lot[i], lot[(i + 1) % n], 2);
     EXPECT_FALSE(InsidePolygon(at, lot));
     EXPECT_NEAR(std::hypot(at.x - lot[i].x, at.y - lot[i].y), 2, 1e-12);
   }
-  const TAcadPoint reflex = OutsideCorner(lot[1], lot[2], lot[3], std::sqrt(2.0));
+  const Point reflex = OutsideCorner(lot[1], lot[2], lot[3], std::sqrt(2.0));
   EXPECT_NEAR(reflex.x, 11, 1e-12);
   EXPECT_NEAR(reflex.y, 11, 1e-12);
 }
 
 TEST(InsidePolygon, ReflexLotByTheEvenOddRule) {
-  const std::vector<TAcadPoint> lot{{0, 20, 0},  {10, 20, 0}, {10, 10, 0},
-                                    {20, 10, 0}, {20, 0, 0},  {0, 0, 0}};
+  const std::vector<Point> lot{{0, 20, 0},  {10, 20, 0}, {10, 10, 0},
+                               {20, 10, 0}, {20, 0, 0},  {0, 0, 0}};
   const struct {
-    TAcadPoint p;
+    Point p;
     bool inside;
   } cases[] = {
       {{5, 15, 0}, true},  {{15, 5, 0}, true},  {{15, 15, 0}, false},

@@ -21,25 +21,25 @@
 namespace trivane {
 namespace {
 
-using Segments = std::vector<TAcadLine>;
-using Triangles = std::vector<TAcadTriangle>;
-using Ring = std::vector<TAcadPoint>;
+using Segments = std::vector<Segment>;
+using Triangles = std::vector<Triangle>;
+using Ring = std::vector<Point>;
 
-TAcadPoint P(double x, double y) {
+Point P(double x, double y) {
   return {x, y, 0};
 }
 
-double Cross(const TAcadPoint& o, const TAcadPoint& a, const TAcadPoint& b) {
+double Cross(const Point& o, const Point& a, const Point& b) {
   return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-double Area(const TAcadTriangle& t) {
+double Area(const Triangle& t) {
   return std::fabs(Cross(t.p1, t.p2, t.p3)) / 2;
 }
 
 double TotalArea(const Triangles& ts) {
   double sum = 0;
-  for (const TAcadTriangle& t : ts)
+  for (const Triangle& t : ts)
     sum += Area(t);
   return sum;
 }
@@ -58,8 +58,8 @@ double Accounted(const LandPieces& pieces) {
 
 double Length(const Segments& s) {
   double sum = 0;
-  for (const TAcadLine& l : s)
-    sum += std::hypot(l.ed.x - l.st.x, l.ed.y - l.st.y);
+  for (const Segment& l : s)
+    sum += std::hypot(l.end.x - l.start.x, l.end.y - l.start.y);
   return sum;
 }
 
@@ -70,15 +70,15 @@ void Closed(Segments& s, const Ring& q) {
 }
 
 Segments Shifted(Segments s, double dx, double dy) {
-  for (TAcadLine& l : s) {
-    l.st.x += dx, l.st.y += dy;
-    l.ed.x += dx, l.ed.y += dy;
+  for (Segment& l : s) {
+    l.start.x += dx, l.start.y += dy;
+    l.end.x += dx, l.end.y += dy;
   }
   return s;
 }
 
 // a -> b made longer by `before` at a and `after` at b.
-TAcadLine Extended(const TAcadPoint& a, const TAcadPoint& b, double before, double after) {
+Segment Extended(const Point& a, const Point& b, double before, double after) {
   const double len = std::hypot(b.x - a.x, b.y - a.y);
   const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;
   return {P(a.x - before * ux, a.y - before * uy), P(b.x + after * ux, b.y + after * uy)};
@@ -140,8 +140,8 @@ TEST(FindLandPieces, GivesFindLandTrianglesAnswerWhereSidesMeetEndToEnd) {
     // A square cut by its diagonal, one half cut again from a corner to the diagonal's middle:
     // the diagonal whole and halved, the outline as an open polyline with a side in two pieces,
     // one face as a closed polyline.
-    const TAcadPoint a = P(0, 0), b = P(20000, 0), c = P(20000, 20000), d = P(0, 20000);
-    const TAcadPoint m = P(10000, 10000), e = P(10000, 0);
+    const Point a = P(0, 0), b = P(20000, 0), c = P(20000, 20000), d = P(0, 20000);
+    const Point m = P(10000, 10000), e = P(10000, 0);
     Segments s = {{a, c}, {a, m}, {m, c}, {a, b}, {e, m}, {b, m}, {m, d}};
     const Ring outline = {e, b, c, d, a, e};
     for (std::size_t k = 0; k + 1 < outline.size(); ++k)
@@ -271,7 +271,7 @@ Segments Draw(std::mt19937& rng, const Subdivision& sub, SplitSides split) {
     const bool inPolyline =
         std::binary_search(inPolylines.begin(), inPolylines.end(), std::pair(a, b));
     if (!inPolyline || unit(rng) < 0.2)
-      s.push_back(unit(rng) < 0.5 ? TAcadLine{at(b), at(a)} : TAcadLine{at(a), at(b)});
+      s.push_back(unit(rng) < 0.5 ? Segment{at(b), at(a)} : Segment{at(a), at(b)});
     if (unit(rng) < 0.1) {
       // Drawn again, exactly or with its ends moved within the tolerance.
       const double d = unit(rng) < 0.5 ? 0.0 : 0.0004;
@@ -328,7 +328,7 @@ TEST(FindLandPieces, NumbersEveryLotWhereDividingLinesEndOnWholeSides) {
 
 // A triangle drawn, and drawn again with its apex moved by (dx, dy).
 Segments DrawnTwice(double dx, double dy) {
-  const TAcadPoint a = P(0, 0), b = P(10000, 0), c = P(5000, 8000);
+  const Point a = P(0, 0), b = P(10000, 0), c = P(5000, 8000);
   Segments s;
   Closed(s, {a, b, c});
   Closed(s, {a, b, P(c.x + dx, c.y + dy)});
@@ -358,7 +358,7 @@ TEST(FindLandPieces, AccountsForTheLandOnceInDrawingsTheTriangleSearchLoses) {
     s.push_back({P(17000, 0), P(6100, 6100)});
     cases.push_back({"a dividing line ending on a whole side", s, 289e6, 0, 3, 0, 0});
     // The same line stopping 0.0008 short of the diagonal.
-    s.back().ed = P(6100 + 0.0008 / std::sqrt(2.0), 6100 - 0.0008 / std::sqrt(2.0));
+    s.back().end = P(6100 + 0.0008 / std::sqrt(2.0), 6100 - 0.0008 / std::sqrt(2.0));
     cases.push_back({"a dividing line stopping a hair short of a whole side", s, 289e6,
                      0.0008 * 24100, 3, 0, 0});
   }
@@ -383,7 +383,7 @@ TEST(FindLandPieces, AccountsForTheLandOnceInDrawingsTheTriangleSearchLoses) {
   }
   {
     // Past the acute corner, the overshoots' ends stand within 0.001 of the other side.
-    const TAcadPoint a = P(0, 0), b = P(30000, 0), c = P(30000, 5000);
+    const Point a = P(0, 0), b = P(30000, 0), c = P(30000, 5000);
     Segments s = {Extended(a, b, 0.002, 0.002), Extended(b, c, 0.002, 0.002),
                   Extended(c, a, 0.002, 0.002)};
     cases.push_back(
@@ -433,7 +433,7 @@ TEST(FindLandPieces, AccountsForTheLandOnceInDrawingsTheTriangleSearchLoses) {
       EXPECT_NEAR(Accounted(pieces), c.land, slack);
       EXPECT_LE(TotalArea(pieces.triangles), c.land + slack);
       EXPECT_NEAR(pieces.otherArea, c.otherArea, slack);
-      for (const TAcadTriangle& t : pieces.triangles)
+      for (const Triangle& t : pieces.triangles)
         EXPECT_FALSE(IsFlatTriangle(t));
       double sum = 0;
       for (const LandFace& f : pieces.others)
@@ -479,7 +479,7 @@ TEST(FindLandPieces, IslandsAreTakenFromTheFaceTheyStandIn) {
 // The triangles only the faces give follow the drawing: by the first segment that draws a piece
 // of them, the face on its left first, each anticlockwise from its lowest corner.
 TEST(FindLandPieces, TrianglesFoundOnlyAsFacesComeInDrawingOrder) {
-  const TAcadPoint a = P(0, 0), b = P(10, 0), c = P(10, 10), d = P(0, 10), o = P(5, 5);
+  const Point a = P(0, 0), b = P(10, 0), c = P(10, 10), d = P(0, 10), o = P(5, 5);
   const Segments s = {{a, c}, {b, d}, {a, b}, {b, c}, {c, d}, {d, a}};
   const LandPieces pieces = FindLandPieces(s);
   EXPECT_EQ(pieces.triangles, (Triangles{{a, o, d}, {a, b, o}, {o, c, d}, {b, c, o}}));
@@ -490,13 +490,13 @@ TEST(FindLandPieces, TrianglesFoundOnlyAsFacesComeInDrawingOrder) {
 double SharedArea(const Ring& subject, const Ring& clip) {
   Ring out = subject;
   for (std::size_t k = 0; k < clip.size() && !out.empty(); ++k) {
-    const TAcadPoint& a = clip[k];
-    const TAcadPoint& b = clip[(k + 1) % clip.size()];
+    const Point& a = clip[k];
+    const Point& b = clip[(k + 1) % clip.size()];
     Ring in = std::move(out);
     out.clear();
     for (std::size_t m = 0; m < in.size(); ++m) {
-      const TAcadPoint& p = in[m];
-      const TAcadPoint& q = in[(m + 1) % in.size()];
+      const Point& p = in[m];
+      const Point& q = in[(m + 1) % in.size()];
       const double dp = Cross(a, b, p), dq = Cross(a, b, q);
       if (dp >= 0)
         out.push_back(p);
@@ -509,7 +509,7 @@ double SharedArea(const Ring& subject, const Ring& clip) {
   return out.size() < 3 ? 0.0 : RingArea(out);
 }
 
-Ring Anticlockwise(const TAcadTriangle& t) {
+Ring Anticlockwise(const Triangle& t) {
   return Cross(t.p1, t.p2, t.p3) > 0 ? Ring{t.p1, t.p2, t.p3} : Ring{t.p1, t.p3, t.p2};
 }
 
@@ -525,34 +525,35 @@ TEST(FindLandPieces, AccountsForTheSameLandHoweverTheLinesAreListed) {
     SCOPED_TRACE(round);
     Segments s;
     while (s.size() < 50) {
-      TAcadLine l{P(coord(rng), coord(rng)), P(coord(rng), coord(rng))};
+      Segment l{P(coord(rng), coord(rng)), P(coord(rng), coord(rng))};
       const double kind = unit(rng);
       if (!s.empty()) {
-        const TAcadLine& e = s[std::uniform_int_distribution<std::size_t>(0, s.size() - 1)(rng)];
+        const Segment& e = s[std::uniform_int_distribution<std::size_t>(0, s.size() - 1)(rng)];
         const double f = unit(rng);
-        const TAcadPoint on = P(e.st.x + f * (e.ed.x - e.st.x), e.st.y + f * (e.ed.y - e.st.y));
-        const double len = std::hypot(e.ed.x - e.st.x, e.ed.y - e.st.y);
-        const double nx = -(e.ed.y - e.st.y) / len, ny = (e.ed.x - e.st.x) / len;
+        const Point on =
+            P(e.start.x + f * (e.end.x - e.start.x), e.start.y + f * (e.end.y - e.start.y));
+        const double len = std::hypot(e.end.x - e.start.x, e.end.y - e.start.y);
+        const double nx = -(e.end.y - e.start.y) / len, ny = (e.end.x - e.start.x) / len;
         if (kind < 0.1)
-          l = {e.ed, e.st};
+          l = {e.end, e.start};
         else if (kind < 0.2)
-          l = {P(e.st.x + nudge(rng), e.st.y + nudge(rng)),
-               P(e.ed.x + nudge(rng), e.ed.y + nudge(rng))};
+          l = {P(e.start.x + nudge(rng), e.start.y + nudge(rng)),
+               P(e.end.x + nudge(rng), e.end.y + nudge(rng))};
         else if (kind < 0.25)
-          l = {P(e.st.x + 0.0015 * nx, e.st.y + 0.0015 * ny),
-               P(e.ed.x + 0.0015 * nx, e.ed.y + 0.0015 * ny)};
+          l = {P(e.start.x + 0.0015 * nx, e.start.y + 0.0015 * ny),
+               P(e.end.x + 0.0015 * nx, e.end.y + 0.0015 * ny)};
         else if (kind < 0.45)
-          l.ed = on;  // stops on e
+          l.end = on;  // stops on e
         else if (kind < 0.55)
-          l = Extended(l.st, on, 0, 0.002 + 0.01 * unit(rng));  // overshoots e
+          l = Extended(l.start, on, 0, 0.002 + 0.01 * unit(rng));  // overshoots e
         else if (kind < 0.75)
-          l.st = unit(rng) < 0.5 ? e.st : e.ed;
+          l.start = unit(rng) < 0.5 ? e.start : e.end;
       }
       s.push_back(l);
     }
     Segments turned(s.rbegin(), s.rend());
-    for (TAcadLine& l : turned)
-      std::swap(l.st, l.ed);
+    for (Segment& l : turned)
+      std::swap(l.start, l.end);
 
     const LandPieces pieces = FindLandPieces(s);
     ASSERT_TRUE(pieces.complete);

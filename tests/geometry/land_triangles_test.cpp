@@ -14,14 +14,14 @@
 namespace trivane {
 namespace {
 
-using Segments = std::vector<TAcadLine>;
-using Triangles = std::vector<TAcadTriangle>;
+using Segments = std::vector<Segment>;
+using Triangles = std::vector<Triangle>;
 
-TAcadPoint P(double x, double y) {
+Point P(double x, double y) {
   return {x, y, 0};
 }
 
-bool NearPerAxis(const TAcadPoint& p, const TAcadPoint& q) {
+bool NearPerAxis(const Point& p, const Point& q) {
   return std::fabs(p.x - q.x) < 0.001 && std::fabs(p.y - q.y) < 0.001;
 }
 
@@ -31,21 +31,21 @@ Triangles EveryTriple(const Segments& s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     for (std::size_t j = i + 1; j < s.size(); ++j) {
       bool joined = false;
-      TAcadPoint v, p, q;
-      const auto join = [&](TAcadPoint av, TAcadPoint bv, TAcadPoint ap, TAcadPoint bq) {
+      Point v, p, q;
+      const auto join = [&](Point av, Point bv, Point ap, Point bq) {
         if (Distance(av, bv) < 0.001)
           joined = true, v = av, p = ap, q = bq;
       };
-      join(s[i].st, s[j].st, s[i].ed, s[j].ed);
-      join(s[i].st, s[j].ed, s[i].ed, s[j].st);
-      join(s[i].ed, s[j].st, s[i].st, s[j].ed);
-      join(s[i].ed, s[j].ed, s[i].st, s[j].st);
+      join(s[i].start, s[j].start, s[i].end, s[j].end);
+      join(s[i].start, s[j].end, s[i].end, s[j].start);
+      join(s[i].end, s[j].start, s[i].start, s[j].end);
+      join(s[i].end, s[j].end, s[i].start, s[j].start);
       if (!joined)
         continue;
       for (std::size_t k = j + 1; k < s.size(); ++k) {
-        const TAcadLine& c = s[k];
-        if ((NearPerAxis(p, c.st) && NearPerAxis(q, c.ed)) ||
-            (NearPerAxis(p, c.ed) && NearPerAxis(q, c.st)))
+        const Segment& c = s[k];
+        if ((NearPerAxis(p, c.start) && NearPerAxis(q, c.end)) ||
+            (NearPerAxis(p, c.end) && NearPerAxis(q, c.start)))
           out.push_back({v, p, q});
       }
     }
@@ -64,8 +64,8 @@ TEST(FindTriangles, IndexedSearchGivesWhatEveryTripleGives) {
     Segments s;
     const int n = 20 + round * 4;
     while (static_cast<int>(s.size()) < n) {
-      TAcadPoint a = P(1000.0 * coord(rng), 1000.0 * coord(rng));
-      TAcadPoint b = P(1000.0 * coord(rng), 1000.0 * coord(rng));
+      Point a = P(1000.0 * coord(rng), 1000.0 * coord(rng));
+      Point b = P(1000.0 * coord(rng), 1000.0 * coord(rng));
       switch (kind(rng)) {
         case 0:  // within the tolerance
           a.x += nudge(rng), a.y += nudge(rng);
@@ -75,7 +75,7 @@ TEST(FindTriangles, IndexedSearchGivesWhatEveryTripleGives) {
           break;
         case 2:
           if (!s.empty())
-            std::tie(a, b) = std::pair(s.back().ed, s.back().st);  // the previous one reversed
+            std::tie(a, b) = std::pair(s.back().end, s.back().start);  // the previous one reversed
           break;
         default:
           break;
@@ -94,20 +94,20 @@ TEST(FindTriangles, FarCoordinatesTakeThePlainSearch) {
   EXPECT_EQ(FindTriangles(s).size(), 1u);
 }
 
-double Area(const TAcadTriangle& t) {
+double Area(const Triangle& t) {
   return std::fabs((t.p2.x - t.p1.x) * (t.p3.y - t.p1.y) - (t.p2.y - t.p1.y) * (t.p3.x - t.p1.x)) /
          2;
 }
 
 double TotalArea(const Triangles& ts) {
   double sum = 0;
-  for (const TAcadTriangle& t : ts)
+  for (const Triangle& t : ts)
     sum += Area(t);
   return sum;
 }
 
 // Closed polyline q0 ... qn-1 as segments, the closing one last.
-void Closed(Segments& s, const std::vector<TAcadPoint>& q) {
+void Closed(Segments& s, const std::vector<Point>& q) {
   for (std::size_t k = 0; k < q.size(); ++k)
     s.push_back({q[k], q[(k + 1) % q.size()]});
 }
@@ -164,7 +164,7 @@ TEST(FindLandTriangles, OnlySegmentsThroughTheInsideDivide) {
       {P(0, 0), P(10000, 0)}, {P(10000, 0), P(0, 10000)}, {P(0, 10000), P(0, 0)}};
   struct Case {
     const char* name;
-    TAcadLine extra;
+    Segment extra;
     bool kept;
   };
   const Case cases[] = {
@@ -189,38 +189,38 @@ TEST(FindLandTriangles, OnlySegmentsThroughTheInsideDivide) {
 // sides drawn twice, one face as a closed polyline and the outline as an open one. The faces
 // are known from how the network was built; the search must give exactly those.
 TEST(FindLandTriangles, HandDividedNetworkGivesExactlyItsFaces) {
-  const TAcadPoint a = P(0, 0), b = P(20000, 0), c = P(20000, 20000), d = P(0, 20000);
-  const TAcadPoint m = P(10000, 10000);  // on the diagonal a-c
-  const TAcadPoint e = P(10000, 0);      // on the side a-b
+  const Point a = P(0, 0), b = P(20000, 0), c = P(20000, 20000), d = P(0, 20000);
+  const Point m = P(10000, 10000);  // on the diagonal a-c
+  const Point e = P(10000, 0);      // on the side a-b
   const Triangles faces = {{a, e, m}, {e, b, m}, {b, c, m}, {a, m, d}, {m, c, d}};
   SelectionBuffers buffers;
   // Lines: the diagonal whole and in two halves, the side a-b whole, the dividing lines.
-  for (const TAcadLine& l : {TAcadLine{a, c}, TAcadLine{a, m}, TAcadLine{m, c}, TAcadLine{a, b},
-                             TAcadLine{e, m}, TAcadLine{b, m}, TAcadLine{m, d}}) {
-    TAcadLineBlk r;
-    r.st = l.st, r.ed = l.ed;
+  for (const Segment& l : {Segment{a, c}, Segment{a, m}, Segment{m, c}, Segment{a, b},
+                           Segment{e, m}, Segment{b, m}, Segment{m, d}}) {
+    SelectedLine r;
+    r.start = l.start, r.end = l.end;
     buffers.LineRecords.push_back(r);
   }
-  const auto polyline = [&](std::int32_t id, bool closed, std::vector<TAcadPoint> points) {
-    TLwpBlk p;
+  const auto polyline = [&](std::int32_t id, bool closed, std::vector<Point> points) {
+    SelectedPolyline p;
     p.ihand = id;
     p.code70 = closed ? 1 : 0;
     buffers.PolylineRecords.push_back(p);
-    for (const TAcadPoint& q : points)
+    for (const Point& q : points)
       buffers.VertexRecords.push_back({id, q, 0.0, ""});
   };
   polyline(1, false, {e, b, c, d, a, e});  // the outline, side a-b in two pieces
   polyline(2, true, {b, c, m});            // one face, its sides drawn a second time
   PolylinesToLines(buffers);
   Segments s;
-  for (const TAcadLineBlk& r : buffers.LineRecords)
-    s.push_back({r.st, r.ed});
+  for (const SelectedLine& r : buffers.LineRecords)
+    s.push_back({r.start, r.end});
 
   const Triangles land = FindLandTriangles(s);
   ASSERT_EQ(land.size(), faces.size());
-  for (const TAcadTriangle& f : faces) {
-    const auto same = [&](const TAcadTriangle& t) {
-      const TAcadPoint tc[] = {t.p1, t.p2, t.p3}, fc[] = {f.p1, f.p2, f.p3};
+  for (const Triangle& f : faces) {
+    const auto same = [&](const Triangle& t) {
+      const Point tc[] = {t.p1, t.p2, t.p3}, fc[] = {f.p1, f.p2, f.p3};
       return std::is_permutation(std::begin(tc), std::end(tc), std::begin(fc));
     };
     EXPECT_EQ(std::count_if(land.begin(), land.end(), same), 1);

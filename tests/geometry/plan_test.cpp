@@ -17,9 +17,9 @@ constexpr double kExact = 0.0;
 TEST(PolarPoint, AxisAnglesAreExactAndTwoPiGoesThroughCosSin) {
   struct Case {
     double theta;
-    TAcadPoint expected;
+    Point expected;
   };
-  const TAcadPoint p{1, 2, 7};
+  const Point p{1, 2, 7};
   const Case cases[] = {
       {0.0, {6, 2, 7}},
       {kHalfPi, {1, 7, 7}},
@@ -36,10 +36,10 @@ TEST(PolarPoint, AxisAnglesAreExactAndTwoPiGoesThroughCosSin) {
 }
 
 TEST(PolarPoint, StepAlongAnAxisParallelSideKeepsTheOtherCoordinate) {
-  const TAcadPoint p{0.1, 0.7, 0}, q{0.1, 5.3, 0};
+  const Point p{0.1, 0.7, 0}, q{0.1, 5.3, 0};
   EXPECT_EQ(PolarPoint(p, LineAngle(p, q), 2.2).x, 0.1);
   EXPECT_EQ(PolarPoint(q, LineAngle(q, p), 2.2).x, 0.1);
-  const TAcadPoint r{-3.3, 0.7, 0};
+  const Point r{-3.3, 0.7, 0};
   EXPECT_EQ(PolarPoint(p, LineAngle(p, r), 1.1).y, 0.7);
   EXPECT_EQ(PolarPoint(r, LineAngle(r, p), 1.1).y, 0.7);
 }
@@ -47,7 +47,7 @@ TEST(PolarPoint, StepAlongAnAxisParallelSideKeepsTheOtherCoordinate) {
 TEST(LineAngle, AxisToleranceQuadrantsAndCoincidentPoints) {
   struct Case {
     const char* name;
-    TAcadPoint to;  // from (0, 0)
+    Point to;  // from (0, 0)
     double expected;
     double tol;
   };
@@ -85,9 +85,9 @@ TEST(Distance, PlanOnly) {
 TEST(Intersection, ParallelAndBoundedEndRules) {
   struct Case {
     const char* name;
-    TAcadPoint a, b, c, d;
+    Point a, b, c, d;
     bool bounded;
-    std::optional<TAcadPoint> expected;
+    std::optional<Point> expected;
   };
   const Case cases[] = {
       {"parallel", {0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}, false, std::nullopt},
@@ -139,7 +139,7 @@ TEST(AreaFromSides, HeronAndDegenerateSides) {
 TEST(TriangleApex, ResultsOnTheBase0To4) {
   struct Case {
     const char* name;
-    TAcadPoint p1, p2;
+    Point p1, p2;
     double a, b;
     ApexResult result;
   };
@@ -174,10 +174,10 @@ TEST(TriangleApex, X1IsLeftOfTheDirectedBaseX2Right) {
   EXPECT_LT(rev.x1.y, 0);
 
   // Unequal sides on a slanted base: the distances hold.
-  const TAcadPoint p1{1, 2, 0}, p2{7, 10, 0};
+  const Point p1{1, 2, 0}, p2{7, 10, 0};
   const auto s = TriangleApex(p1, 6, p2, 8);
   ASSERT_EQ(s.result, ApexResult::kTwo);
-  for (const TAcadPoint& x : {s.x1, s.x2}) {
+  for (const Point& x : {s.x1, s.x2}) {
     EXPECT_NEAR(Distance(p1, x), 6, 1e-9);
     EXPECT_NEAR(Distance(p2, x), 8, 1e-9);
   }
@@ -186,7 +186,7 @@ TEST(TriangleApex, X1IsLeftOfTheDirectedBaseX2Right) {
 TEST(Incenter, MatchesTheSideWeightedMean) {
   struct Case {
     const char* name;
-    TAcadPoint p1, p2, p3;
+    Point p1, p2, p3;
   };
   const Case cases[] = {
       {"right triangle", {0, 0, 0}, {4, 0, 0}, {0, 3, 0}},
@@ -198,8 +198,8 @@ TEST(Incenter, MatchesTheSideWeightedMean) {
     SCOPED_TRACE(c.name);
     const double a = Distance(c.p2, c.p3), b = Distance(c.p3, c.p1), d = Distance(c.p1, c.p2);
     const double s = a + b + d;
-    const TAcadPoint expected{(a * c.p1.x + b * c.p2.x + d * c.p3.x) / s,
-                              (a * c.p1.y + b * c.p2.y + d * c.p3.y) / s, c.p1.z};
+    const Point expected{(a * c.p1.x + b * c.p2.x + d * c.p3.x) / s,
+                         (a * c.p1.y + b * c.p2.y + d * c.p3.y) / s, c.p1.z};
     EXPECT_TRUE(PointNear(Incenter(c.p1, c.p2, c.p3), expected, 1e-9));
   }
 }
@@ -210,14 +210,14 @@ TEST(Incenter, FlatTriangleGivesTheCentroid) {
 }
 
 TEST(Midpoint, AveragesZToo) {
-  EXPECT_EQ(Midpoint({0, 0, 0}, {2, 2, 4}), (TAcadPoint{1, 1, 2}));
+  EXPECT_EQ(Midpoint({0, 0, 0}, {2, 2, 4}), (Point{1, 1, 2}));
 }
 
 TEST(BaseAndHeight, LongestSideWithTiesToTheEarlierSide) {
   struct Case {
     const char* name;
-    TAcadTriangle t;
-    TAcadPoint start, end, apex, foot;
+    Triangle t;
+    Point start, end, apex, foot;
   };
   const double h = std::sqrt(3.0) / 2;
   const Case cases[] = {
@@ -264,7 +264,7 @@ TEST(BaseAndHeight, LongestSideWithTiesToTheEarlierSide) {
 }
 
 TEST(BaseAndHeight, ZeroLengthBaseHasNoFoot) {
-  const TAcadPoint p{2, 3, 0};
+  const Point p{2, 3, 0};
   const BaseHeight r = BaseAndHeight({p, p, p});
   EXPECT_EQ(r.start, p);
   EXPECT_FALSE(r.foot.has_value());
@@ -273,9 +273,9 @@ TEST(BaseAndHeight, ZeroLengthBaseHasNoFoot) {
 TEST(PerpendicularFoot, BoundedAndUnbounded) {
   struct Case {
     const char* name;
-    TAcadPoint p, a, b;
+    Point p, a, b;
     bool bounded;
-    std::optional<TAcadPoint> expected;
+    std::optional<Point> expected;
   };
   const Case cases[] = {
       {"on the segment, z of p", {5, 3, 2}, {0, 0, 0}, {10, 0, 0}, true, {{5, 0, 2}}},
@@ -297,7 +297,7 @@ TEST(PerpendicularFoot, BoundedAndUnbounded) {
 }
 
 TEST(OnSegment, WithinOneHundredThousandth) {
-  const TAcadPoint a{0, 0, 0}, b{10, 0, 0};
+  const Point a{0, 0, 0}, b{10, 0, 0};
   EXPECT_TRUE(OnSegment({5, 0.000001, 0}, a, b));
   EXPECT_TRUE(OnSegment({10, 0, 0}, a, b));
   EXPECT_FALSE(OnSegment({10.001, 0, 0}, a, b));

@@ -10,7 +10,7 @@ namespace {
 TEST(Orient, SignOfTheExactDeterminant) {
   struct Case {
     const char* name;
-    TAcadPoint a, b, c;
+    Point a, b, c;
     Orientation expected;
   };
   const double x = 12.0;

@@ -20,7 +20,7 @@ namespace {
 constexpr RoundingMode kModes[] = {RoundingMode::kTruncate, RoundingMode::kRoundHalfUp,
                                    RoundingMode::kRoundUp};
 
-TAcadPoint P(double x, double y) {
+Point P(double x, double y) {
   return {x, y, 0};
 }
 
@@ -43,7 +43,7 @@ Interval RoundingInterval(int digits, RoundingMode mode) {
 
 // The largest change of the area over a grid of (steps + 1)^k points of the box the printed
 // lengths can lie in (its corners included), k = 3 sides for Heron or 2 for base and height.
-double BruteForceDeviation(const TAcadTriangle& t, const PrintRules& r, int steps) {
+double BruteForceDeviation(const Triangle& t, const PrintRules& r, int steps) {
   const Interval box = RoundingInterval(r.digits, r.mode);
   const auto at = [&](int i) { return box.lo + (box.hi - box.lo) * i / steps; };
   const double a = Distance(t.p1, t.p2) / r.scale, b = Distance(t.p2, t.p3) / r.scale,
@@ -68,8 +68,8 @@ double BruteForceDeviation(const TAcadTriangle& t, const PrintRules& r, int step
 }
 
 // The smallest and the largest angle of the triangle, radians.
-std::pair<double, double> AngleRange(const TAcadTriangle& t) {
-  const auto angle = [](const TAcadPoint& v, const TAcadPoint& p, const TAcadPoint& q) {
+std::pair<double, double> AngleRange(const Triangle& t) {
+  const auto angle = [](const Point& v, const Point& p, const Point& q) {
     const double ux = p.x - v.x, uy = p.y - v.y, wx = q.x - v.x, wy = q.y - v.y;
     return std::atan2(std::fabs(ux * wy - uy * wx), ux * wx + uy * wy);
   };
@@ -78,13 +78,13 @@ std::pair<double, double> AngleRange(const TAcadTriangle& t) {
   return {std::min({a, b, c}), std::max({a, b, c})};
 }
 
-bool ByPosition(const TAcadPoint& a, const TAcadPoint& b) {
+bool ByPosition(const Point& a, const Point& b) {
   return a.x != b.x ? a.x < b.x : a.y < b.y;
 }
 
 // A random triangle in millimetres: sides of a few metres to tens of metres, smallest angle at
 // least 0.5 rad (29 degrees) when wellShaped, else a base of 2 to 40 m and a height of 1 mm to 1 m.
-TAcadTriangle RandomTriangle(std::mt19937& rng, bool wellShaped) {
+Triangle RandomTriangle(std::mt19937& rng, bool wellShaped) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   for (;;) {
     const double base = 2000 + 38000 * u(rng), x0 = 1e5 * u(rng), y0 = 1e5 * u(rng);
@@ -94,7 +94,7 @@ TAcadTriangle RandomTriangle(std::mt19937& rng, bool wellShaped) {
     const auto at = [&](double x, double y) {
       return P(std::round(x0 + c * x - s * y), std::round(y0 + s * x + c * y));
     };
-    const TAcadTriangle t{at(0, 0), at(base, 0), at(along, height)};
+    const Triangle t{at(0, 0), at(base, 0), at(along, height)};
     const double shortest =
         std::min({Distance(t.p1, t.p2), Distance(t.p2, t.p3), Distance(t.p3, t.p1)});
     if (!wellShaped || (AngleRange(t).first >= 0.5 && shortest >= 2000))
@@ -130,7 +130,7 @@ TEST(PrintedLengthTolerance, HalfAUnitForHalfUpAWholeOneOtherwise) {
 TEST(PrintError, MatchesTheDerivativesWorkedOutByHand) {
   const double r3 = std::sqrt(3.0);
   struct Case {
-    TAcadTriangle metres;
+    Triangle metres;
     double heron;       // error over the tolerance
     double baseHeight;  // the same
   };
@@ -142,9 +142,9 @@ TEST(PrintError, MatchesTheDerivativesWorkedOutByHand) {
        (std::sqrt(65.0) + 16 / std::sqrt(65.0)) / 2},
   };
   for (const Case& c : cases) {
-    const TAcadTriangle mm{P(c.metres.p1.x * 1000, c.metres.p1.y * 1000),
-                           P(c.metres.p2.x * 1000, c.metres.p2.y * 1000),
-                           P(c.metres.p3.x * 1000, c.metres.p3.y * 1000)};
+    const Triangle mm{P(c.metres.p1.x * 1000, c.metres.p1.y * 1000),
+                      P(c.metres.p2.x * 1000, c.metres.p2.y * 1000),
+                      P(c.metres.p3.x * 1000, c.metres.p3.y * 1000)};
     for (const RoundingMode mode : kModes) {
       const double tol = PrintedLengthTolerance(2, mode);
       SCOPED_TRACE(c.heron);
@@ -162,8 +162,8 @@ TEST(PrintError, MatchesTheDerivativesWorkedOutByHand) {
 TEST(PrintError, CornerOrderDoesNotMatterAndFlatTrianglesCostTheMost) {
   std::mt19937 rng(7);
   for (int trial = 0; trial < 50; ++trial) {
-    const TAcadTriangle t = RandomTriangle(rng, trial % 2 == 0);
-    std::array<TAcadPoint, 3> c = {t.p1, t.p2, t.p3};
+    const Triangle t = RandomTriangle(rng, trial % 2 == 0);
+    std::array<Point, 3> c = {t.p1, t.p2, t.p3};
     std::sort(c.begin(), c.end(), ByPosition);
     for (const AreaMethod method : {AreaMethod::kHeron, AreaMethod::kBaseHeight}) {
       const PrintRules r{method, 2, RoundingMode::kRoundHalfUp, 1000.0};
@@ -173,20 +173,20 @@ TEST(PrintError, CornerOrderDoesNotMatterAndFlatTrianglesCostTheMost) {
       } while (std::next_permutation(c.begin(), c.end(), ByPosition));
     }
   }
-  const TAcadTriangle flats[] = {
+  const Triangle flats[] = {
       {P(0, 0), P(1000, 0), P(3000, 0)},
       {P(0, 0), P(1000, 3000), P(2000, 6000)},
       {P(0.1, 0.3), P(0.2, 0.6), P(0.1, 0.3 + 1e-17)},  // two corners in one place
   };
-  for (const TAcadTriangle& t : flats) {
+  for (const Triangle& t : flats) {
     EXPECT_EQ(PrintError(t, {AreaMethod::kHeron, 2, RoundingMode::kRoundHalfUp, 1000.0}),
               std::numeric_limits<double>::infinity());
   }
   EXPECT_NEAR(PrintError(flats[0], {AreaMethod::kBaseHeight, 2, RoundingMode::kRoundHalfUp, 1000}),
               3.0 / 2 * 0.005, 1e-15);
   // Nearly flat: 2 mm off a 29 m line, thousands of times the error of a fair triangle of it.
-  const TAcadTriangle sliver{P(0, 0), P(14500, 2), P(29000, 0)};
-  const TAcadTriangle fair{P(0, 0), P(14500, 15000), P(29000, 0)};
+  const Triangle sliver{P(0, 0), P(14500, 2), P(29000, 0)};
+  const Triangle fair{P(0, 0), P(14500, 15000), P(29000, 0)};
   const PrintRules heron{AreaMethod::kHeron, 2, RoundingMode::kRoundHalfUp, 1000.0};
   EXPECT_GT(PrintError(sliver, heron), 1000 * PrintError(fair, heron));
 }
@@ -199,7 +199,7 @@ TEST(PrintError, CornerOrderDoesNotMatterAndFlatTrianglesCostTheMost) {
 TEST(PrintError, FirstOrderMatchesTheRoundingBoxOnWellShapedTriangles) {
   std::mt19937 rng(11);
   for (int trial = 0; trial < 300; ++trial) {
-    const TAcadTriangle t = RandomTriangle(rng, true);
+    const Triangle t = RandomTriangle(rng, true);
     const bool acute = AngleRange(t).second <= 1.5707963267948966;
     for (const int digits : {2, 3}) {
       for (const RoundingMode mode : kModes) {
@@ -228,7 +228,7 @@ TEST(PrintError, FirstOrderOnSlenderTrianglesIsAtLeastHalfTheTrueChange) {
   std::mt19937 rng(13);
   double worst = 0.0;
   for (int trial = 0; trial < 600; ++trial) {
-    const TAcadTriangle t = RandomTriangle(rng, false);
+    const Triangle t = RandomTriangle(rng, false);
     const PrintRules r{AreaMethod::kHeron, 2, kModes[trial % 3], 1000.0};
     const double first = PrintError(t, r), brute = BruteForceDeviation(t, r, 4);
     worst = std::max(worst, brute / first);
@@ -246,7 +246,7 @@ TEST(PrintError, FirstOrderOnSlenderTrianglesIsAtLeastHalfTheTrueChange) {
 // The lot's 29 m side bent 30 cm at its middle: the triangle on the bend prints its sides as
 // 29.00, 14.50, 14.50, whose area is 0, for a true 4.35 m^2. Base and height print 29.00 and 0.30.
 TEST(AreaAsPrinted, TheBendOfA29MetreSideLosesItsWholeArea) {
-  const TAcadTriangle bend{P(0, 0), P(14500, -300), P(29000, 0)};
+  const Triangle bend{P(0, 0), P(14500, -300), P(29000, 0)};
   const AsPrinted heron =
       AreaAsPrinted(bend, {AreaMethod::kHeron, 2, RoundingMode::kRoundHalfUp, 1000.0});
   EXPECT_EQ(heron.texts, (std::vector<std::string>{"14.50", "14.50", "29.00"}));
@@ -273,7 +273,7 @@ TEST(AreaAsPrinted, StaysWithinThePrintErrorOfTheTrueArea) {
   std::mt19937 rng(17);
   for (int trial = 0; trial < 400; ++trial) {
     const bool wellShaped = trial % 2 == 0;
-    const TAcadTriangle t = RandomTriangle(rng, wellShaped);
+    const Triangle t = RandomTriangle(rng, wellShaped);
     for (const AreaMethod method : {AreaMethod::kHeron, AreaMethod::kBaseHeight}) {
       for (const int digits : {1, 2, 3}) {
         for (const RoundingMode mode : kModes) {

@@ -31,8 +31,8 @@ namespace trivane {
 namespace {
 
 using lots::LotKind;
-using Points = std::vector<TAcadPoint>;
-using Triangles = std::vector<TAcadTriangle>;
+using Points = std::vector<Point>;
+using Triangles = std::vector<Triangle>;
 
 const PrintRules kHeron{AreaMethod::kHeron, 2, RoundingMode::kRoundHalfUp, 1000.0};
 const PrintRules kBaseHeight{AreaMethod::kBaseHeight, 2, RoundingMode::kRoundHalfUp, 1000.0};
@@ -75,7 +75,7 @@ double Bound(const Lot& lot) {
 
 // What the table adds for the triangle: its row's area printed at 4 decimals and read back; for
 // base x height the row holds the product b h and the closing row halves the sum, so half of it.
-double Row(const TAcadTriangle& t, const PrintRules& rules) {
+double Row(const Triangle& t, const PrintRules& rules) {
   const AsPrinted p = AreaAsPrinted(t, rules);
   if (rules.method == AreaMethod::kBaseHeight)
     return ToDecimal(FormatRounded(ToDecimal(p.texts[0]) * ToDecimal(p.texts[1]), 4,
@@ -87,14 +87,14 @@ double Row(const TAcadTriangle& t, const PrintRules& rules) {
 // The table's total less the lot's area (m^2).
 double Miss(const Triangles& triangles, const Lot& lot, const PrintRules& rules) {
   double total = 0;
-  for (const TAcadTriangle& t : triangles)
+  for (const Triangle& t : triangles)
     total += Row(t, rules);
   return total - lot.area;
 }
 
 // The triangle's area as the table computes it is off by more than 1 % of its area and more than
 // 0.0001 m^2.
-bool OffByOnePercent(const TAcadTriangle& t, const PrintRules& rules) {
+bool OffByOnePercent(const Triangle& t, const PrintRules& rules) {
   const double exact = TrueArea(t, rules.scale);
   const double off = std::fabs(AreaAsPrinted(t, rules).area - exact);
   return off > 0.01 * exact && off > 1e-4;
@@ -118,11 +118,11 @@ std::set<std::pair<std::size_t, std::size_t>> EqualChords(const Points& ring) {
   return chords;
 }
 
-std::size_t IndexOf(const Points& ring, const TAcadPoint& p) {
+std::size_t IndexOf(const Points& ring, const Point& p) {
   return static_cast<std::size_t>(std::find(ring.begin(), ring.end(), p) - ring.begin());
 }
 
-bool HasSideIn(const TAcadTriangle& t, const Points& ring,
+bool HasSideIn(const Triangle& t, const Points& ring,
                const std::set<std::pair<std::size_t, std::size_t>>& sides) {
   const std::size_t a = IndexOf(ring, t.p1), b = IndexOf(ring, t.p2), c = IndexOf(ring, t.p3);
   return sides.count(std::minmax(a, b)) || sides.count(std::minmax(b, c)) ||
@@ -195,7 +195,7 @@ TEST(PrintedLots, TableTotalKeepsToTheBoundButWhereListed) {
       const auto chords = EqualChords(lot.ring);
       EXPECT_GE(chords.size(), 8u);
       double onChords = 0;
-      for (const TAcadTriangle& tri : t->triangles)
+      for (const Triangle& tri : t->triangles)
         if (HasSideIn(tri, lot.ring, chords))
           onChords += Row(tri, rules) - TrueArea(tri, rules.scale);
       EXPECT_GT(std::fabs(onChords), bound);
@@ -288,7 +288,7 @@ class AllTriangulations {
     return Orient(p_[a], p_[b], p_[c]) != Orientation::kClockwise;
   }
   bool OnSegment(std::size_t a, std::size_t b, std::size_t c) const {
-    const TAcadPoint &p = p_[a], &q = p_[b], &v = p_[c];
+    const Point &p = p_[a], &q = p_[b], &v = p_[c];
     return Orient(p, q, v) == Orientation::kCollinear && std::min(p.x, q.x) <= v.x &&
            v.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= v.y && v.y <= std::max(p.y, q.y);
   }
@@ -361,7 +361,7 @@ TEST(PrintedLots, ATriangleOffByOnePercentOnlyWhereTheShapeForcesIt) {
     const Points& ring = all.Ring();
     const std::size_t n = ring.size();
     const auto triangle = [&](std::size_t i, std::size_t k, std::size_t j) {
-      return TAcadTriangle{ring[i], ring[k], ring[j]};
+      return Triangle{ring[i], ring[k], ring[j]};
     };
     // The search sees whole triangulations only, each covering the lot once: the unsigned areas
     // of its triangles add up to the lot's, however they are chosen.
@@ -379,7 +379,7 @@ TEST(PrintedLots, ATriangleOffByOnePercentOnlyWhereTheShapeForcesIt) {
       ASSERT_TRUE(t.has_value());
       std::set<std::vector<std::size_t>> stable;
       std::size_t stableOff = 0;
-      for (const TAcadTriangle& tri : t->triangles) {
+      for (const Triangle& tri : t->triangles) {
         std::vector<std::size_t> c{IndexOf(ring, tri.p1), IndexOf(ring, tri.p2),
                                    IndexOf(ring, tri.p3)};
         std::sort(c.begin(), c.end());

@@ -22,7 +22,7 @@
 namespace trivane {
 namespace {
 
-using Points = std::vector<TAcadPoint>;
+using Points = std::vector<Point>;
 using Tri = std::array<std::size_t, 3>;
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -81,26 +81,26 @@ Points LongLot(double length, double width, double step, double off, std::mt1993
 int Turn(const Points& ring) {
   double twice = 0;
   for (std::size_t k = 0; k < ring.size(); ++k) {
-    const TAcadPoint &a = ring[k], &b = ring[(k + 1) % ring.size()];
+    const Point &a = ring[k], &b = ring[(k + 1) % ring.size()];
     twice += a.x * b.y - a.y * b.x;
   }
   return twice > 0 ? 1 : -1;
 }
 
-std::size_t IndexOf(const Points& ring, const TAcadPoint& p) {
+std::size_t IndexOf(const Points& ring, const Point& p) {
   const auto it = std::find(ring.begin(), ring.end(), p);
   return it == ring.end() ? ring.size() : static_cast<std::size_t>(it - ring.begin());
 }
 
 // v lies on the closed segment p-q (exactly).
-bool OnSide(const TAcadPoint& v, const TAcadPoint& p, const TAcadPoint& q) {
+bool OnSide(const Point& v, const Point& p, const Point& q) {
   return Orient(p, q, v) == Orientation::kCollinear && std::min(p.x, q.x) <= v.x &&
          v.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= v.y && v.y <= std::max(p.y, q.y);
 }
 
-bool Neighbours(const TAcadTriangle& s, const TAcadTriangle& t) {
+bool Neighbours(const Triangle& s, const Triangle& t) {
   int shared = 0;
-  for (const TAcadPoint& a : {s.p1, s.p2, s.p3})
+  for (const Point& a : {s.p1, s.p2, s.p3})
     shared += a == t.p1 || a == t.p2 || a == t.p3;
   return shared == 2;
 }
@@ -115,9 +115,9 @@ void ExpectValid(const Points& ring, const StableTriangulation& t, const PrintRu
   EXPECT_TRUE(TrianglesTilePolygon(ring, t.triangles));
   const Orientation turn =
       Turn(ring) > 0 ? Orientation::kCounterClockwise : Orientation::kClockwise;
-  for (const TAcadTriangle& tri : t.triangles) {
+  for (const Triangle& tri : t.triangles) {
     EXPECT_EQ(Orient(tri.p1, tri.p2, tri.p3), turn);
-    for (const TAcadPoint& v : ring) {
+    for (const Point& v : ring) {
       for (const auto& [p, q] :
            {std::pair{tri.p1, tri.p2}, std::pair{tri.p2, tri.p3}, std::pair{tri.p3, tri.p1}}) {
         EXPECT_FALSE(v != p && v != q && OnSide(v, p, q));
@@ -129,13 +129,13 @@ void ExpectValid(const Points& ring, const StableTriangulation& t, const PrintRu
   }
   // From the triangle on the first edge, each triangle next to the one before it while that one
   // has a neighbour not yet listed, and next to some earlier one always.
-  const TAcadTriangle& first = t.triangles[0];
+  const Triangle& first = t.triangles[0];
   EXPECT_EQ(first.p1, ring[0]);
   EXPECT_EQ(first.p2, ring[1]);
   // The walk goes on past ring[1] first: across the first triangle's side p2-p3 where it has one.
   for (std::size_t k = 1; k < t.triangles.size(); ++k) {
-    const TAcadTriangle& s = t.triangles[k];
-    const auto corner = [&](const TAcadPoint& v) { return s.p1 == v || s.p2 == v || s.p3 == v; };
+    const Triangle& s = t.triangles[k];
+    const auto corner = [&](const Point& v) { return s.p1 == v || s.p2 == v || s.p3 == v; };
     if (corner(first.p2) && corner(first.p3)) {
       EXPECT_EQ(k, 1u);
     }
@@ -152,12 +152,12 @@ void ExpectValid(const Points& ring, const StableTriangulation& t, const PrintRu
       attached = attached || Neighbours(t.triangles[earlier], t.triangles[k]);
     EXPECT_TRUE(attached) << k;
   }
-  for (const TAcadLine& d : t.diagonals) {
+  for (const Segment& d : t.diagonals) {
     int sides = 0;
-    for (const TAcadTriangle& tri : t.triangles) {
+    for (const Triangle& tri : t.triangles) {
       for (const auto& [u, v] :
            {std::pair{tri.p1, tri.p2}, std::pair{tri.p2, tri.p3}, std::pair{tri.p3, tri.p1}})
-        sides += (u == d.st && v == d.ed) || (u == d.ed && v == d.st);
+        sides += (u == d.start && v == d.end) || (u == d.end && v == d.start);
     }
     EXPECT_EQ(sides, 2);
   }
@@ -217,7 +217,7 @@ Scores BruteForce(const Points& ring, const PrintRules& rules) {
   };
   Scores best;
   for (const std::vector<Tri>& tris : all(all, 0, n - 1)) {
-    std::vector<TAcadTriangle> triangles;
+    std::vector<Triangle> triangles;
     for (const Tri& t : tris)
       triangles.push_back({ring[t[0]], ring[t[1]], ring[t[2]]});
     const PrintErrorTotals e = TotalPrintError(triangles, rules);
@@ -343,9 +343,9 @@ TEST(OptimalPrintTriangulation, MatchesTheBestOfEveryTriangulation) {
 // 29.00 / 14.50 / 14.50, area 0.00 for 4.35 m^2. The stable triangulation never uses the chord,
 // and the areas it prints add up to the lot's within its errors (a few hundredths of a m^2 each).
 TEST(PrintStableTriangulation, KeepsTheBendOfALongSideOutOfASliver) {
-  const TAcadPoint a{0, 0, 0}, bend{14500, -300, 0}, b{29000, 0, 0};
+  const Point a{0, 0, 0}, bend{14500, -300, 0}, b{29000, 0, 0};
   const PrintRules rules{AreaMethod::kHeron, 2, RoundingMode::kRoundHalfUp, 1000.0};
-  const TAcadTriangle sliver{a, bend, b};
+  const Triangle sliver{a, bend, b};
   ASSERT_EQ(AreaAsPrinted(sliver, rules).area, 0.0);
   for (const double depth : {6000.0, 12000.0, 20000.0}) {
     for (const Points& lot : {Numbered({a, bend, b, {29000, depth, 0}, {0, depth, 0}}),
@@ -354,7 +354,7 @@ TEST(PrintStableTriangulation, KeepsTheBendOfALongSideOutOfASliver) {
       ASSERT_TRUE(t.has_value());
       ExpectValid(lot, *t, rules);
       double printed = 0.0, exact = 0.0;
-      for (const TAcadTriangle& tri : t->triangles) {
+      for (const Triangle& tri : t->triangles) {
         EXPECT_FALSE(tri.p2 == bend && (tri.p1 == a || tri.p1 == b) &&
                      (tri.p3 == a || tri.p3 == b));
         printed += AreaAsPrinted(tri, rules).area;
@@ -381,7 +381,7 @@ TEST(PrintStableTriangulation, LongLotWithPointsJustOffStraightRuns) {
     ASSERT_TRUE(t.has_value());
     ExpectValid(lot, *t, rules);
     double printed = 0.0, exact = 0.0;
-    for (const TAcadTriangle& tri : t->triangles) {
+    for (const Triangle& tri : t->triangles) {
       const std::size_t i = IndexOf(lot, tri.p1), k = IndexOf(lot, tri.p2),
                         j = IndexOf(lot, tri.p3);
       EXPECT_FALSE(j <= 12 || i >= 13) << i << " " << k << " " << j;

@@ -24,16 +24,16 @@
 namespace trivane {
 namespace {
 
-using Points = std::vector<TAcadPoint>;
+using Points = std::vector<Point>;
 
 constexpr double kTwoPi = 6.283185307179586;
 
 struct Outcome {
   std::optional<ContinuedSplit> split;
-  std::vector<TAcadLine> cuts;
+  std::vector<Segment> cuts;
 };
 
-using Splitter = std::optional<ContinuedSplit> (*)(std::span<const TAcadPoint>, double,
+using Splitter = std::optional<ContinuedSplit> (*)(std::span<const Point>, double,
                                                    const CutNotification&, WhenStalled, Slivers);
 
 Outcome Run(Splitter split, const Points& region, double viewHeight, WhenStalled whenStalled,
@@ -41,7 +41,7 @@ Outcome Run(Splitter split, const Points& region, double viewHeight, WhenStalled
   Outcome out;
   out.split = split(
       region, viewHeight,
-      [&](const TAcadPoint& a, const TAcadPoint& b) {
+      [&](const Point& a, const Point& b) {
         out.cuts.push_back({a, b});
       },
       whenStalled, slivers);
@@ -49,7 +49,7 @@ Outcome Run(Splitter split, const Points& region, double viewHeight, WhenStalled
 }
 
 // Bit for bit: NaN coordinates never reach a result that succeeds, and -0 and 0 are told apart.
-bool SameBits(const TAcadPoint& a, const TAcadPoint& b) {
+bool SameBits(const Point& a, const Point& b) {
   return std::signbit(a.x) == std::signbit(b.x) && std::signbit(a.y) == std::signbit(b.y) &&
          std::signbit(a.z) == std::signbit(b.z) &&
          (a == b || (std::isnan(a.x) && std::isnan(b.x)) || (std::isnan(a.y) && std::isnan(b.y)));
@@ -60,8 +60,8 @@ bool SameBits(const TAcadPoint& a, const TAcadPoint& b) {
     return ::testing::AssertionFailure()
            << fast.cuts.size() << " cuts notified, the plain split " << plain.cuts.size();
   for (std::size_t k = 0; k < fast.cuts.size(); ++k) {
-    if (!SameBits(fast.cuts[k].st, plain.cuts[k].st) ||
-        !SameBits(fast.cuts[k].ed, plain.cuts[k].ed))
+    if (!SameBits(fast.cuts[k].start, plain.cuts[k].start) ||
+        !SameBits(fast.cuts[k].end, plain.cuts[k].end))
       return ::testing::AssertionFailure() << "cut " << k << " differs";
   }
   if (fast.split.has_value() != plain.split.has_value())
@@ -83,7 +83,7 @@ bool SameBits(const TAcadPoint& a, const TAcadPoint& b) {
   return ::testing::AssertionSuccess();
 }
 
-TAcadPoint P(double x, double y) {
+Point P(double x, double y) {
   return {x, y, 0};
 }
 
@@ -150,12 +150,12 @@ Points Scatter(std::mt19937& rng, int m) {
 Points TouchingSquares(std::mt19937& rng, int perSide) {
   std::uniform_int_distribution<int> offset(-9, 9);
   const double s = 10000;
-  const TAcadPoint twin = P(s + 0.0001 * offset(rng), s + 0.0001 * offset(rng));
+  const Point twin = P(s + 0.0001 * offset(rng), s + 0.0001 * offset(rng));
   const Points corners = {P(0, 0),         P(s, 0),     P(s, s), P(2 * s, s),
                           P(2 * s, 2 * s), P(s, 2 * s), twin,    P(0, s)};
   Points p;
   for (std::size_t k = 0; k < corners.size(); ++k) {
-    const TAcadPoint a = corners[k], b = corners[(k + 1) % corners.size()];
+    const Point a = corners[k], b = corners[(k + 1) % corners.size()];
     for (int i = 0; i < perSide; ++i)
       p.push_back(P(a.x + (b.x - a.x) * i / perSide, a.y + (b.y - a.y) * i / perSide));
   }

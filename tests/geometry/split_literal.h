@@ -20,17 +20,16 @@
 namespace trivane::literal {
 
 // The cut's checks as they were written: a ray test and a crossing test over every edge.
-inline bool OnEdgeExactly(const TAcadPoint& p, const TAcadPoint& s, const TAcadPoint& e) {
+inline bool OnEdgeExactly(const Point& p, const Point& s, const Point& e) {
   return std::min(s.x, e.x) <= p.x && p.x <= std::max(s.x, e.x) && std::min(s.y, e.y) <= p.y &&
          p.y <= std::max(s.y, e.y) && Orient(s, e, p) == Orientation::kCollinear;
 }
 
-inline bool InsideByRay(const TAcadPoint& p, std::span<const TAcadPoint> polygon,
-                        double rayLength) {
+inline bool InsideByRay(const Point& p, std::span<const Point> polygon, double rayLength) {
   bool inside = false;
   for (std::size_t k = 0; k < polygon.size(); ++k) {
-    const TAcadPoint& s = polygon[k];
-    const TAcadPoint& e = polygon[(k + 1) % polygon.size()];
+    const Point& s = polygon[k];
+    const Point& e = polygon[(k + 1) % polygon.size()];
     if (OnEdgeExactly(p, s, e))
       return false;
     if ((s.x > p.x) == (e.x > p.x))
@@ -49,11 +48,10 @@ inline bool InsideByRay(const TAcadPoint& p, std::span<const TAcadPoint> polygon
 
 // Some edge crosses a-b inside both: their boxes meet, the edge's ends lie strictly on either
 // side of a-b's line and a, b strictly on either side of the edge's.
-inline bool CrossesAnEdgeProperly(const TAcadPoint& a, const TAcadPoint& b,
-                                  std::span<const TAcadPoint> polygon) {
+inline bool CrossesAnEdgeProperly(const Point& a, const Point& b, std::span<const Point> polygon) {
   for (std::size_t k = 0; k < polygon.size(); ++k) {
-    const TAcadPoint& s = polygon[k];
-    const TAcadPoint& e = polygon[(k + 1) % polygon.size()];
+    const Point& s = polygon[k];
+    const Point& e = polygon[(k + 1) % polygon.size()];
     if (std::max(a.x, b.x) < std::min(s.x, e.x) || std::max(s.x, e.x) < std::min(a.x, b.x) ||
         std::max(a.y, b.y) < std::min(s.y, e.y) || std::max(s.y, e.y) < std::min(a.y, b.y))
       continue;
@@ -65,8 +63,7 @@ inline bool CrossesAnEdgeProperly(const TAcadPoint& a, const TAcadPoint& b,
   return false;
 }
 
-inline bool CrossesAnyEdge(const TAcadPoint& a, const TAcadPoint& b,
-                           std::span<const TAcadPoint> polygon) {
+inline bool CrossesAnyEdge(const Point& a, const Point& b, std::span<const Point> polygon) {
   for (std::size_t k = 0; k < polygon.size(); ++k) {
     const auto x = SegmentIntersection(a, b, polygon[k], polygon[(k + 1) % polygon.size()]);
     if (x && Distance(a, *x) > kNearTolerance && Distance(b, *x) > kNearTolerance)
@@ -75,11 +72,10 @@ inline bool CrossesAnyEdge(const TAcadPoint& a, const TAcadPoint& b,
   return CrossesAnEdgeProperly(a, b, polygon);
 }
 
-inline bool CutIsValidByScans(const TAcadPoint& a, const TAcadPoint& c,
-                              std::span<const TAcadPoint> boundary,
-                              std::span<const TAcadPoint> remainder, double viewHeight,
+inline bool CutIsValidByScans(const Point& a, const Point& c, std::span<const Point> boundary,
+                              std::span<const Point> remainder, double viewHeight,
                               Slivers slivers) {
-  const TAcadPoint m = Midpoint(a, c);
+  const Point m = Midpoint(a, c);
   const double ray = 10 * viewHeight;
   if (!InsideByRay(m, remainder, ray) || !InsideByRay(m, boundary, ray) ||
       CrossesAnyEdge(a, c, remainder) || CrossesAnyEdge(a, c, boundary)) {
@@ -88,7 +84,7 @@ inline bool CutIsValidByScans(const TAcadPoint& a, const TAcadPoint& c,
   // No vertex of the remainder within the clearance of the cut, away from its ends.
   const double clearance = CutClearance(a, c, slivers);
   return std::none_of(remainder.begin(), remainder.end(),
-                      [&](const TAcadPoint& v) { return CutPassesNear(a, c, v, clearance); });
+                      [&](const Point& v) { return CutPassesNear(a, c, v, clearance); });
 }
 
 inline double DistanceFromTarget(double angle) {
@@ -100,7 +96,7 @@ inline double DistanceFromTarget(double angle) {
 // boundary, by which it is refused and removed.
 class Remainder {
  public:
-  explicit Remainder(std::span<const TAcadPoint> boundary)
+  explicit Remainder(std::span<const Point> boundary)
       : points_(boundary.begin(), boundary.end()),
         target_(points_.size()),
         refused_(points_.size(), 0) {
@@ -110,7 +106,7 @@ class Remainder {
     }
   }
 
-  const std::vector<TAcadPoint>& points() const { return points_; }
+  const std::vector<Point>& points() const { return points_; }
   std::size_t size() const { return points_.size(); }
   // The boundary place of the entry at index e modulo the size (as CyclicVertex).
   std::size_t PlaceAt(std::ptrdiff_t e) const {
@@ -164,31 +160,31 @@ class Remainder {
         AngleAtVertex(CyclicVertex(points_, e - 1), points_[k], CyclicVertex(points_, e + 1)));
   }
 
-  std::vector<TAcadPoint> points_;
+  std::vector<Point> points_;
   std::vector<double> target_;
   std::vector<char> refused_;
   std::vector<std::size_t> places_;
 };
 
-inline std::optional<ContinuedSplit> SplitPolygon(std::span<const TAcadPoint> input,
-                                                  double viewHeight, const CutNotification& onCut,
+inline std::optional<ContinuedSplit> SplitPolygon(std::span<const Point> input, double viewHeight,
+                                                  const CutNotification& onCut,
                                                   WhenStalled whenStalled,
                                                   Slivers slivers = Slivers::kAllowed) {
   ContinuedSplit result;
-  std::vector<TAcadTriangle>& triangles = result.triangles;
+  std::vector<Triangle>& triangles = result.triangles;
   if (input.empty())
     return result;
-  const std::vector<TAcadPoint> kept = DropRepeatedVertices(input);
-  const std::span<const TAcadPoint> boundary = kept;
+  const std::vector<Point> kept = DropRepeatedVertices(input);
+  const std::span<const Point> boundary = kept;
   if (ExtentOverflows(boundary))
     return std::nullopt;
 
-  const auto cut = [&](const TAcadPoint& from, const TAcadPoint& to) {
+  const auto cut = [&](const Point& from, const Point& to) {
     if (onCut)
       onCut(from, to);
   };
-  const auto valid = [&](const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
-                         const std::vector<TAcadPoint>& w) {
+  const auto valid = [&](const Point& a, const Point& b, const Point& c,
+                         const std::vector<Point>& w) {
     static_cast<void>(b);
     return CutIsValidByScans(a, c, boundary, w, viewHeight, slivers);
   };
@@ -197,9 +193,9 @@ inline std::optional<ContinuedSplit> SplitPolygon(std::span<const TAcadPoint> in
   const std::size_t passLimit = 4 * boundary.size();
   for (std::size_t pass = 0; w.size() != 3 && pass != passLimit; ++pass) {
     const std::ptrdiff_t o = w.Choose();
-    const TAcadPoint p = CyclicVertex(w.points(), o - 1);
-    const TAcadPoint x0 = CyclicVertex(w.points(), o);
-    const TAcadPoint n = CyclicVertex(w.points(), o + 1);
+    const Point p = CyclicVertex(w.points(), o - 1);
+    const Point x0 = CyclicVertex(w.points(), o);
+    const Point n = CyclicVertex(w.points(), o + 1);
     if (w.size() <= 3)
       continue;
     if (!valid(p, x0, n, w.points())) {
@@ -211,17 +207,17 @@ inline std::optional<ContinuedSplit> SplitPolygon(std::span<const TAcadPoint> in
     w.ForgetRefused();
     cut(p, n);
     triangles.push_back({p, x0, n});
-    const TAcadPoint pp = CyclicVertex(w.points(), o - 2);
-    const TAcadPoint nn = CyclicVertex(w.points(), o + 2);
+    const Point pp = CyclicVertex(w.points(), o - 2);
+    const Point nn = CyclicVertex(w.points(), o + 2);
     const std::size_t placeP = w.PlaceAt(o - 1), placeN = w.PlaceAt(o + 1);
     const double aP = AngleAtVertex(pp, p, n);
     const double aN = AngleAtVertex(p, n, nn);
     w.Remove(w.PlaceAt(o));
     const bool earAtP = DistanceFromTarget(aN) > DistanceFromTarget(aP);
-    const TAcadPoint& a = earAtP ? pp : nn;
-    const TAcadPoint& y = earAtP ? p : n;
-    const TAcadPoint& c = earAtP ? n : p;
-    const TAcadPoint& d = earAtP ? nn : pp;
+    const Point& a = earAtP ? pp : nn;
+    const Point& y = earAtP ? p : n;
+    const Point& c = earAtP ? n : p;
+    const Point& d = earAtP ? nn : pp;
     if (w.size() > 3 && valid(a, y, c, w.points())) {
       cut(a, c);
       triangles.push_back({a, y, c});
@@ -240,8 +236,8 @@ inline std::optional<ContinuedSplit> SplitPolygon(std::span<const TAcadPoint> in
     const std::optional<Triangulation> rest = literal::TriangulatePolygon(w.points());
     if (!rest)
       return std::nullopt;
-    for (const TAcadLine& diagonal : rest->diagonals)
-      cut(diagonal.st, diagonal.ed);
+    for (const Segment& diagonal : rest->diagonals)
+      cut(diagonal.start, diagonal.end);
     triangles.insert(triangles.end(), rest->triangles.begin(), rest->triangles.end());
     result.continued = rest->triangles.size();
   } else {

@@ -14,10 +14,10 @@
 namespace trivane {
 namespace {
 
-using Points = std::vector<TAcadPoint>;
-using Triangles = std::vector<TAcadTriangle>;
+using Points = std::vector<Point>;
+using Triangles = std::vector<Triangle>;
 
-TAcadPoint P(double x, double y) {
+Point P(double x, double y) {
   return {x, y, 0};
 }
 
@@ -27,27 +27,26 @@ const Points kLShape = {P(0, 0), P(20, 0), P(20, 10), P(10, 10), P(10, 20), P(0,
 double PolygonArea(const Points& polygon) {
   double twice = 0;
   for (std::size_t k = 0; k < polygon.size(); ++k) {
-    const TAcadPoint& a = polygon[k];
-    const TAcadPoint& b = polygon[(k + 1) % polygon.size()];
+    const Point& a = polygon[k];
+    const Point& b = polygon[(k + 1) % polygon.size()];
     twice += a.x * b.y - b.x * a.y;
   }
   return std::fabs(twice) / 2;
 }
 
-double TriangleArea(const TAcadTriangle& t) {
+double TriangleArea(const Triangle& t) {
   return PolygonArea({t.p1, t.p2, t.p3});
 }
 
 // Runs a split and records the cuts it notifies.
 struct RecordedSplit {
   std::optional<Triangles> triangles;
-  std::vector<TAcadLine> cuts;
+  std::vector<Segment> cuts;
 
   RecordedSplit(const Points& boundary, double viewHeight) {
-    triangles =
-        SplitPolygon(boundary, viewHeight, [this](const TAcadPoint& from, const TAcadPoint& to) {
-          cuts.push_back({from, to});
-        });
+    triangles = SplitPolygon(boundary, viewHeight, [this](const Point& from, const Point& to) {
+      cuts.push_back({from, to});
+    });
   }
 };
 
@@ -55,7 +54,7 @@ struct SplitCase {
   const char* name;
   Points boundary;
   double viewHeight;
-  std::vector<TAcadLine> cuts;
+  std::vector<Segment> cuts;
   Triangles triangles;
 };
 
@@ -72,7 +71,7 @@ TEST_P(SplitPolygonSucceeds, CutOrderTrianglesAndAreas) {
   ASSERT_EQ(split.triangles->size(), c.boundary.size() - 2);
   EXPECT_EQ(split.cuts.size(), c.boundary.size() - 3);
   double sum = 0;
-  for (const TAcadTriangle& t : *split.triangles)
+  for (const Triangle& t : *split.triangles)
     sum += TriangleArea(t);
   EXPECT_NEAR(sum, PolygonArea(c.boundary), 1e-9);
 }
@@ -114,7 +113,7 @@ TEST(SplitPolygon, LShapeWithShortRaysFailsKeepingItsTwoCuts) {
   // Rays of length 5 do not reach the far edges, so later cuts look outside.
   const RecordedSplit split(kLShape, 0.5);
   EXPECT_FALSE(split.triangles.has_value());
-  EXPECT_EQ(split.cuts, (std::vector<TAcadLine>{{P(0, 0), P(20, 10)}, {P(10, 10), P(0, 20)}}));
+  EXPECT_EQ(split.cuts, (std::vector<Segment>{{P(0, 0), P(20, 10)}, {P(10, 10), P(0, 20)}}));
 }
 
 // Fewer than three points, and a region whose extent squared overflows (its area cannot be
@@ -146,7 +145,7 @@ TEST(SplitPolygon, CarriesZAlong) {
   const Points boundary = {{0, 0, 5}, {10, 0, 5}, {10, 10, 5}, {0, 10, 5}};
   const auto triangles = SplitPolygon(boundary, 100, {});
   ASSERT_TRUE(triangles.has_value());
-  for (const TAcadTriangle& t : *triangles) {
+  for (const Triangle& t : *triangles) {
     EXPECT_EQ(t.p1.z, 5);
     EXPECT_EQ(t.p2.z, 5);
     EXPECT_EQ(t.p3.z, 5);
@@ -167,7 +166,7 @@ TEST(SplitPolygon, SuccessfulSplitsTileThePolygon) {
     ASSERT_EQ(split.triangles->size(), boundary.size() - 2);
     EXPECT_EQ(split.cuts.size(), boundary.size() - 3);
     double sum = 0;
-    for (const TAcadTriangle& t : *split.triangles) {
+    for (const Triangle& t : *split.triangles) {
       EXPECT_GT(TriangleArea(t), 0);
       sum += TriangleArea(t);
     }
@@ -201,7 +200,7 @@ TEST(SplitPolygon, PointsOnAnEdgeLeaveNoSliver) {
     ASSERT_TRUE(split.triangles.has_value());
     ASSERT_EQ(split.triangles->size(), boundary.size() - 2);
     EXPECT_TRUE(TrianglesTilePolygon(boundary, *split.triangles));
-    for (const TAcadTriangle& t : *split.triangles) {
+    for (const Triangle& t : *split.triangles) {
       const double longest =
           std::max({Distance(t.p1, t.p2), Distance(t.p2, t.p3), Distance(t.p3, t.p1)});
       EXPECT_GT(2 * TriangleArea(t) / longest, kNearTolerance);  // its smallest height
@@ -218,7 +217,7 @@ TEST(SplitPolygon, SliversAvoidedWhenAsked) {
       P(9.368, 23.8231), P(2.5176, 22.6306), P(0.9444, 8.6783)};
   const auto thinnest = [](const Triangles& triangles) {
     double least = std::numeric_limits<double>::infinity();
-    for (const TAcadTriangle& t : triangles) {
+    for (const Triangle& t : triangles) {
       const double longest =
           std::max({Distance(t.p1, t.p2), Distance(t.p2, t.p3), Distance(t.p3, t.p1)});
       least = std::min(least, 2 * TriangleArea(t) / longest / longest);  // height over length
@@ -239,7 +238,7 @@ TEST(SplitPolygon, SliversAvoidedWhenAsked) {
 TEST(PointInPolygon, RayRules) {
   struct Case {
     const char* name;
-    TAcadPoint p;
+    Point p;
     Points polygon;
     double ray;
     bool inside;
@@ -329,8 +328,8 @@ TEST(RemoveVertexNear, RemovesTheFirstNearEntryInPlace) {
 TEST(SegmentInList, EitherDirectionWithinTheTolerance) {
   struct Case {
     const char* name;
-    TAcadPoint p, q;
-    std::vector<TAcadLine> list;
+    Point p, q;
+    std::vector<Segment> list;
     bool found;
   };
   const Case cases[] = {

@@ -20,7 +20,7 @@
 namespace trivane {
 namespace {
 
-using Points = std::vector<TAcadPoint>;
+using Points = std::vector<Point>;
 
 struct IPoint {
   std::int64_t x, y;
@@ -28,7 +28,7 @@ struct IPoint {
 
 // The generators put every point on a grid of 1 / scale (scale a power of two, so the products
 // below are exact); a triangle corner off the grid is a fault.
-IPoint ToInt(const TAcadPoint& p, double scale = 1) {
+IPoint ToInt(const Point& p, double scale = 1) {
   const double x = p.x * scale, y = p.y * scale;
   EXPECT_EQ(x, std::round(x));
   EXPECT_EQ(y, std::round(y));
@@ -151,14 +151,13 @@ bool ClearOfTheRing(const std::vector<IPoint>& t, const std::vector<IPoint>& rin
 // up to its area, no two overlap, and each lies inside it (its open interior meets no edge and
 // its centroid is inside). Coordinates are taken on the grid of 1 / scale.
 ::testing::AssertionResult TilesExactly(const Points& polygon,
-                                        const std::vector<TAcadTriangle>& triangles,
-                                        double scale = 1) {
+                                        const std::vector<Triangle>& triangles, double scale = 1) {
   std::vector<IPoint> ring;
-  for (const TAcadPoint& p : polygon)
+  for (const Point& p : polygon)
     ring.push_back(ToInt(p, scale));
   std::vector<std::vector<IPoint>> tris;
   std::int64_t sum = 0;
-  for (const TAcadTriangle& t : triangles) {
+  for (const Triangle& t : triangles) {
     tris.push_back({ToInt(t.p1, scale), ToInt(t.p2, scale), ToInt(t.p3, scale)});
     sum += TwiceArea(tris.back());
   }
@@ -186,7 +185,7 @@ bool ClearOfTheRing(const std::vector<IPoint>& t, const std::vector<IPoint>& rin
   return ::testing::AssertionSuccess();
 }
 
-TAcadPoint P(double x, double y) {
+Point P(double x, double y) {
   return {x, y, 0};
 }
 
@@ -209,7 +208,7 @@ Points Star(std::mt19937& rng, bool collinearRuns) {
     return ring;
   Points withRuns;
   for (std::size_t k = 0; k < ring.size(); ++k) {
-    const TAcadPoint a = ring[k], b = ring[(k + 1) % ring.size()];
+    const Point a = ring[k], b = ring[(k + 1) % ring.size()];
     withRuns.push_back(a);
     if (k % 2 == 0)
       withRuns.push_back(P((a.x + b.x) / 2, (a.y + b.y) / 2));
@@ -223,7 +222,7 @@ Points Comb(std::mt19937& rng) {
   Points ring = {P(0, 0)};
   const int n = teeth(rng);
   double x = 0;
-  std::vector<TAcadPoint> top;
+  std::vector<Point> top;
   for (int t = 0; t < n; ++t) {
     const double h = 1000.0 * height(rng) + 2000;
     top.push_back(P(x, h));
@@ -264,7 +263,7 @@ Points DentedLot(std::mt19937& rng) {
   ring.push_back(P(w, h / 2));
   ring.push_back(P(w, h));
   ring.push_back(P(0, h));
-  for (TAcadPoint& p : ring)
+  for (Point& p : ring)
     p = P(std::round(p.x), std::round(p.y));
   return ring;
 }
@@ -316,7 +315,7 @@ Points TouchingCorners(std::mt19937& rng) {
   const double w1 = size(rng), h1 = size(rng), w2 = size(rng), h2 = size(rng);
   // Apart along one axis only, the rectangles' sides would run along each other.
   const int dx = offset(rng), dy = dx == 0 ? 0 : std::max(1, offset(rng));
-  const TAcadPoint twin = P(w1 + dx * kGap, h1 + dy * kGap);
+  const Point twin = P(w1 + dx * kGap, h1 + dy * kGap);
   const Points corners = {P(0, 0),
                           P(w1, 0),
                           P(w1, h1),
@@ -328,12 +327,12 @@ Points TouchingCorners(std::mt19937& rng) {
   const int points = perSide(rng);
   Points ring;
   for (std::size_t k = 0; k < corners.size(); ++k) {
-    const TAcadPoint a = corners[k], b = corners[(k + 1) % corners.size()];
+    const Point a = corners[k], b = corners[(k + 1) % corners.size()];
     for (int i = 0; i < points; ++i)
       ring.push_back(P(a.x + (b.x - a.x) * i / points, a.y + (b.y - a.y) * i / points));
   }
   // A third of a side is off the grid: such points move onto it, a little off their side.
-  for (TAcadPoint& q : ring)
+  for (Point& q : ring)
     q = P(std::round(q.x * kGrid) / kGrid, std::round(q.y * kGrid) / kGrid);
   return ring;
 }
@@ -357,7 +356,7 @@ TEST(SplitTiling, EverySuccessfulSplitTilesThePolygonExactly) {
       Points polygon = kind.make(rng);
       ++kind.tried;
       std::vector<IPoint> ring;
-      for (const TAcadPoint& p : polygon)
+      for (const Point& p : polygon)
         ring.push_back(ToInt(p));
       if (!IsSimple(ring) || TwiceArea(ring) == 0)
         continue;
@@ -399,7 +398,7 @@ TEST(SplitTiling, RegionsWithCornersCloserThanTheToleranceTileOrFail) {
     for (int round = 0; round < 40; ++round) {
       Points polygon = kind.make(rng);
       std::vector<IPoint> ring;
-      for (const TAcadPoint& p : polygon)
+      for (const Point& p : polygon)
         ring.push_back(ToInt(p, kGrid));
       if (!IsSimple(ring, true) || TwiceArea(ring) == 0)
         continue;
@@ -447,14 +446,14 @@ TEST(SplitTiling, NearTwinIsNotTakenOffInPlaceOfTheCutCorner) {
   };
   // What the split returned.
   const Points shipped = keyhole(0.0005);
-  const std::vector<TAcadTriangle> earTwice = {
+  const std::vector<Triangle> earTwice = {
       {shipped[7], shipped[8], shipped[9]},  {shipped[7], shipped[8], shipped[9]},
       {shipped[1], shipped[2], shipped[4]},  {shipped[0], shipped[1], shipped[4]},
       {shipped[0], shipped[4], shipped[5]},  {shipped[11], shipped[0], shipped[5]},
       {shipped[6], shipped[5], shipped[11]}, {shipped[6], shipped[11], shipped[10]},
       {shipped[10], shipped[6], shipped[7]}, {shipped[7], shipped[9], shipped[10]}};
   double twice = 0;
-  for (const TAcadTriangle& t : earTwice)
+  for (const Triangle& t : earTwice)
     twice += std::fabs(TwiceSignedArea(t.p1, t.p2, t.p3));
   EXPECT_NEAR(twice / 2, 95.999, 1e-9);  // the lot's area: a sum of areas cannot tell
   EXPECT_FALSE(TrianglesTilePolygon(shipped, earTwice));
@@ -513,7 +512,7 @@ TEST(SplitTiling, GuardTellsATilingFromAreasThatAddUp) {
   struct Case {
     const char* name;
     Points region;
-    std::vector<TAcadTriangle> triangles;
+    std::vector<Triangle> triangles;
     bool tiles;
   };
   const Case cases[] = {
@@ -566,17 +565,16 @@ TEST(SplitTiling, GuardTellsATilingFromAreasThatAddUp) {
 // a triangle and the table printed 250 m2 for 150 m2 of land.
 TEST(SplitTiling, NotchLinedUpWithTheCornersIsNotATriangle) {
   const Points chevron = {P(0, 0), P(20000, 0), P(20000, 10000), P(0, 10000), P(10000, 1000)};
-  const TAcadPoint notchCut[] = {P(0, 0), P(0, 10000)};
-  std::vector<TAcadLine> cuts;
-  const auto triangles =
-      SplitPolygon(chevron, 20000, [&](const TAcadPoint& a, const TAcadPoint& b) {
-        cuts.push_back({a, b});
-      });
+  const Point notchCut[] = {P(0, 0), P(0, 10000)};
+  std::vector<Segment> cuts;
+  const auto triangles = SplitPolygon(chevron, 20000, [&](const Point& a, const Point& b) {
+    cuts.push_back({a, b});
+  });
   ASSERT_TRUE(triangles.has_value());
   EXPECT_TRUE(TilesExactly(chevron, *triangles));
-  for (const TAcadLine& cut : cuts) {
-    const bool alongTheNotch = (cut.st == notchCut[0] && cut.ed == notchCut[1]) ||
-                               (cut.st == notchCut[1] && cut.ed == notchCut[0]);
+  for (const Segment& cut : cuts) {
+    const bool alongTheNotch = (cut.start == notchCut[0] && cut.end == notchCut[1]) ||
+                               (cut.start == notchCut[1] && cut.end == notchCut[0]);
     EXPECT_FALSE(alongTheNotch);
   }
   EXPECT_FALSE(PointInPolygon(P(0, 5000), chevron, 200000));
@@ -586,10 +584,10 @@ TEST(SplitTiling, NotchLinedUpWithTheCornersIsNotATriangle) {
 // notch counted as a triangle, the rest cut in two) adds up to more than the land.
 TEST(SplitTiling, GuardRefusesTrianglesThatDoNotTile) {
   const Points chevron = {P(0, 0), P(20000, 0), P(20000, 10000), P(0, 10000), P(10000, 1000)};
-  const std::vector<TAcadTriangle> notchCounted = {{P(0, 10000), P(10000, 1000), P(0, 0)},
-                                                   {P(0, 10000), P(0, 0), P(20000, 0)},
-                                                   {P(20000, 0), P(20000, 10000), P(0, 10000)}};
-  const std::vector<TAcadTriangle> pieceMissing = {{P(0, 10000), P(0, 0), P(20000, 0)}};
+  const std::vector<Triangle> notchCounted = {{P(0, 10000), P(10000, 1000), P(0, 0)},
+                                              {P(0, 10000), P(0, 0), P(20000, 0)},
+                                              {P(20000, 0), P(20000, 10000), P(0, 10000)}};
+  const std::vector<Triangle> pieceMissing = {{P(0, 10000), P(0, 0), P(20000, 0)}};
   EXPECT_FALSE(TrianglesTilePolygon(chevron, notchCounted));
   EXPECT_FALSE(TrianglesTilePolygon(chevron, pieceMissing));
   const auto split = SplitPolygon(chevron, 20000, {});
@@ -605,8 +603,8 @@ TEST(SplitTiling, RepeatedVertexGivesNoFlatTriangle) {
   const auto triangles = SplitPolygon(withRepeats, 100, {});
   ASSERT_TRUE(triangles.has_value());
   ASSERT_EQ(triangles->size(), 2u);
-  for (const TAcadTriangle& t : *triangles) {
-    for (const TAcadPoint& p : {t.p1, t.p2, t.p3})
+  for (const Triangle& t : *triangles) {
+    for (const Point& p : {t.p1, t.p2, t.p3})
       EXPECT_NE(p, P(10, 0.0004));
   }
   EXPECT_EQ(DropRepeatedVertices(withRepeats), (Points{P(0, 0), P(10, 0), P(10, 10), P(0, 10)}));
@@ -622,14 +620,14 @@ TEST(SplitTiling, StalledStarIsFinishedWhenAsked) {
     const double a = 6.283185307179586 * k / m, r = k % 2 ? 600 : 1000;
     star.push_back(P(std::round(r * std::cos(a)), std::round(r * std::sin(a))));
   }
-  std::vector<TAcadLine> failedCuts, cuts;
-  const auto plain = SplitPolygon(star, 5000, [&](const TAcadPoint& a, const TAcadPoint& b) {
+  std::vector<Segment> failedCuts, cuts;
+  const auto plain = SplitPolygon(star, 5000, [&](const Point& a, const Point& b) {
     failedCuts.push_back({a, b});
   });
   ASSERT_FALSE(plain.has_value());
   const auto finished = SplitPolygon(
       star, 5000,
-      [&](const TAcadPoint& a, const TAcadPoint& b) {
+      [&](const Point& a, const Point& b) {
         cuts.push_back({a, b});
       },
       WhenStalled::kTriangulateTheRest);

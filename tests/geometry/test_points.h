@@ -10,11 +10,11 @@
 
 namespace trivane {
 
-inline void PrintTo(const TAcadPoint& p, std::ostream* os) {
+inline void PrintTo(const Point& p, std::ostream* os) {
   *os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
 }
 
-inline void PrintTo(const TAcadTriangle& t, std::ostream* os) {
+inline void PrintTo(const Triangle& t, std::ostream* os) {
   *os << "{";
   PrintTo(t.p1, os);
   PrintTo(t.p2, os);
@@ -22,7 +22,7 @@ inline void PrintTo(const TAcadTriangle& t, std::ostream* os) {
   *os << "}";
 }
 
-inline ::testing::AssertionResult PointNear(const TAcadPoint& actual, const TAcadPoint& expected,
+inline ::testing::AssertionResult PointNear(const Point& actual, const Point& expected,
                                             double tol) {
   if (std::fabs(actual.x - expected.x) <= tol && std::fabs(actual.y - expected.y) <= tol &&
       std::fabs(actual.z - expected.z) <= tol) {

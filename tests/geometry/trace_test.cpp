@@ -27,7 +27,7 @@ void PrintTo(const Outline& o, std::ostream* os) {
 
 namespace {
 
-Curves Closed(const std::vector<TAcadPoint>& ring) {
+Curves Closed(const std::vector<Point>& ring) {
   Curves out;
   for (std::size_t i = 0; i < ring.size(); ++i)
     out.push_back({ring[i], ring[(i + 1) % ring.size()], 0.0});
@@ -43,8 +43,8 @@ Curves Join(Curves a, const Curves& b) {
 double Area(const Outline& o) {
   double sum = 0.0;
   for (std::size_t i = 0; i < o.vertices.size(); ++i) {
-    const TAcadPoint& a = o.vertices[i];
-    const TAcadPoint& b = o.vertices[(i + 1) % o.vertices.size()];
+    const Point& a = o.vertices[i];
+    const Point& b = o.vertices[(i + 1) % o.vertices.size()];
     sum += (a.x * b.y - b.x * a.y) / 2.0;
     if (o.bulges[i] != 0.0) {
       const double theta = 4.0 * std::atan(o.bulges[i]);
@@ -64,14 +64,14 @@ const Curves kArcLot{{{0, 0, 0}, {10, 0, 0}, 0.0},
 const Outline kArcOutline{{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {0, 0, kQuarter, 0}};
 
 // Two corners of a survey and a vertex between them, on the line as far as doubles go.
-const TAcadPoint kA0{-35069.4477, 12347.6072, 0};
-const TAcadPoint kA3{-35068.3746, 12370.8374, 0};
-const TAcadPoint kMiddle{kA0.x + 0.3253 * (kA3.x - kA0.x), kA0.y + 0.3253 * (kA3.y - kA0.y), 0};
+const Point kA0{-35069.4477, 12347.6072, 0};
+const Point kA3{-35068.3746, 12370.8374, 0};
+const Point kMiddle{kA0.x + 0.3253 * (kA3.x - kA0.x), kA0.y + 0.3253 * (kA3.y - kA0.y), 0};
 
 struct Case {
   const char* name;
   Curves curves;
-  TAcadPoint pick;
+  Point pick;
   std::optional<Outline> expected;
 };
 
@@ -163,7 +163,7 @@ TEST(Trace, LineAcrossAnArcCutsItIntoTwoArcs) {
   ASSERT_EQ(left->vertices.size(), 4u);
   ASSERT_EQ(right->vertices.size(), 4u);
   // The crossing lies on the arc's circle (centre (5, 5), radius 5 sqrt 2).
-  const TAcadPoint x = left->vertices[2];
+  const Point x = left->vertices[2];
   EXPECT_EQ(x.x, 4.0);
   EXPECT_NEAR(std::hypot(x.x - 5, x.y - 5), 5 * std::sqrt(2.0), 1e-12);
   EXPECT_EQ(right->vertices[3], x);
@@ -178,13 +178,13 @@ TEST(Trace, WindowedTraceGivesTheWholeSetsAnswer) {
   constexpr int kSide = 12;
   std::mt19937 random(7);
   std::uniform_real_distribution<double> jitter(-3.0, 3.0);
-  std::vector<std::vector<TAcadPoint>> corner(kSide + 1, std::vector<TAcadPoint>(kSide + 1));
+  std::vector<std::vector<Point>> corner(kSide + 1, std::vector<Point>(kSide + 1));
   for (int i = 0; i <= kSide; ++i)
     for (int j = 0; j <= kSide; ++j)
       corner[i][j] = {40000.0 + i * 20.0 + jitter(random), -12000.0 + j * 20.0 + jitter(random), 0};
   Curves curves;
-  const auto side = [&](TAcadPoint a, TAcadPoint b) {
-    const TAcadPoint m{(a.x + b.x) / 2 + 0.3, (a.y + b.y) / 2 - 0.2, 0};
+  const auto side = [&](Point a, Point b) {
+    const Point m{(a.x + b.x) / 2 + 0.3, (a.y + b.y) / 2 - 0.2, 0};
     curves.push_back({a, m, 0.0});
     curves.push_back({m, b, 0.0});
   };
@@ -199,7 +199,7 @@ TEST(Trace, WindowedTraceGivesTheWholeSetsAnswer) {
   const BoundarySet set(curves);
   for (int i = 0; i < kSide; ++i) {
     for (int j = 0; j < kSide; ++j) {
-      const TAcadPoint pick{40010.0 + i * 20.0, -11990.0 + j * 20.0, 0};
+      const Point pick{40010.0 + i * 20.0, -11990.0 + j * 20.0, 0};
       const std::optional<Outline> near = set.Trace(pick);
       ASSERT_TRUE(near) << i << "," << j;
       EXPECT_EQ(near, set.TraceWhole(pick)) << i << "," << j;

@@ -9,10 +9,10 @@
 namespace trivane {
 namespace {
 
-using Segments = std::vector<TAcadLine>;
-using Triangles = std::vector<TAcadTriangle>;
+using Segments = std::vector<Segment>;
+using Triangles = std::vector<Triangle>;
 
-TAcadPoint P(double x, double y) {
+Point P(double x, double y) {
   return {x, y, 0};
 }
 
@@ -21,7 +21,7 @@ const Segments kSquareWithDiagonal = {
     {P(0, 10), P(0, 0)}, {P(0, 10), P(10, 0)},
 };
 
-Segments Append(Segments s, const TAcadLine& line) {
+Segments Append(Segments s, const Segment& line) {
   s.push_back(line);
   return s;
 }
@@ -73,25 +73,26 @@ TEST(FindTriangles, OrderAndDuplicates) {
 }
 
 // When both ends of a and b coincide pairwise (a segment and its reverse), the last matching
-// pair (ed-st) decides the shared end.
+// pair (end-start) decides the shared end.
 TEST(FindTriangles, LastMatchingEndPairDecides) {
   const Segments s = {{P(0, 0), P(10, 0)}, {P(10, 0), P(0, 0)}, {P(0, 0), P(0, 0)}};
-  // st-ed: v = (0,0), other ends (10,0) and (10,0); ed-st: v = (10,0), other ends (0,0), (0,0).
+  // start-end: v = (0,0), other ends (10,0) and (10,0); end-start: v = (10,0), other ends (0,0),
+  // (0,0).
   EXPECT_EQ(FindTriangles(s), (Triangles{{P(10, 0), P(0, 0), P(0, 0)}}));
 }
 
 // The segments the line records hold, in buffer order.
 Segments LinesOf(const SelectionBuffers& b) {
   Segments s;
-  for (const TAcadLineBlk& r : b.LineRecords)
-    s.push_back({r.st, r.ed});
+  for (const SelectedLine& r : b.LineRecords)
+    s.push_back({r.start, r.end});
   return s;
 }
 
 class PolylinesToLinesTest : public testing::Test {
  protected:
-  void AddPolyline(std::int32_t ihand, bool closed, const std::vector<TAcadPoint>& points) {
-    TLwpBlk pl;
+  void AddPolyline(std::int32_t ihand, bool closed, const std::vector<Point>& points) {
+    SelectedPolyline pl;
     pl.ihand = ihand;
     pl.code70 = closed ? 1 : 0;
     pl.layer = "L" + std::to_string(ihand);
@@ -101,7 +102,7 @@ class PolylinesToLinesTest : public testing::Test {
     pl.code67 = 1;
     pl.code210 = {0, 0, 1};
     buffers.PolylineRecords.push_back(pl);
-    for (const TAcadPoint& p : points)
+    for (const Point& p : points)
       buffers.VertexRecords.push_back({ihand, p, 0.0, ""});
   }
 
@@ -109,9 +110,9 @@ class PolylinesToLinesTest : public testing::Test {
 };
 
 TEST_F(PolylinesToLinesTest, ClosedPolylineAfterALineFindsBothTriangles) {
-  TAcadLineBlk diagonal;
-  diagonal.st = P(0, 10);
-  diagonal.ed = P(10, 0);
+  SelectedLine diagonal;
+  diagonal.start = P(0, 10);
+  diagonal.end = P(10, 0);
   buffers.LineRecords.push_back(diagonal);
   AddPolyline(7, true, {P(0, 0), P(10, 0), P(10, 10), P(0, 10)});
 
@@ -124,23 +125,23 @@ TEST_F(PolylinesToLinesTest, ClosedPolylineAfterALineFindsBothTriangles) {
                                         {P(0, 10), P(0, 0)}}));
   EXPECT_FALSE(buffers.LineRecords[0].lwpflag);
   for (std::size_t k = 1; k < buffers.LineRecords.size(); ++k) {
-    const TAcadLineBlk& r = buffers.LineRecords[k];
+    const SelectedLine& r = buffers.LineRecords[k];
     EXPECT_TRUE(r.lwpflag);
     EXPECT_EQ(r.layer, "L7");
     EXPECT_EQ(r.bname, "B");
     EXPECT_EQ(r.ltype, "DASHED");
     EXPECT_EQ(r.color, 3);
     EXPECT_EQ(r.code67, 1);
-    EXPECT_EQ(r.code210, (TAcadPoint{0, 0, 1}));
+    EXPECT_EQ(r.code210, (Point{0, 0, 1}));
   }
   EXPECT_EQ(FindTriangles(LinesOf(buffers)),
             (Triangles{{P(10, 0), P(0, 10), P(0, 0)}, {P(10, 0), P(0, 10), P(10, 10)}}));
 }
 
 TEST_F(PolylinesToLinesTest, OpenPolylineLacksTheClosingSegment) {
-  TAcadLineBlk diagonal;
-  diagonal.st = P(0, 10);
-  diagonal.ed = P(10, 0);
+  SelectedLine diagonal;
+  diagonal.start = P(0, 10);
+  diagonal.end = P(10, 0);
   buffers.LineRecords.push_back(diagonal);
   AddPolyline(7, false, {P(0, 0), P(10, 0), P(10, 10), P(0, 10)});
 
@@ -177,15 +178,15 @@ TEST_F(PolylinesToLinesTest, BulgesAreTakenAsStraightChords) {
 }
 
 TEST_F(PolylinesToLinesTest, NoPolylinesLeavesTheLinesAlone) {
-  TAcadLineBlk line;
-  line.st = P(1, 2);
+  SelectedLine line;
+  line.start = P(1, 2);
   buffers.LineRecords.push_back(line);
   buffers.VertexRecords.push_back({9, P(3, 3), 0.0, ""});  // a stray vertex without a polyline
 
   PolylinesToLines(buffers);
 
   ASSERT_EQ(buffers.LineRecords.size(), 1u);
-  EXPECT_EQ(buffers.LineRecords[0].st, P(1, 2));
+  EXPECT_EQ(buffers.LineRecords[0].start, P(1, 2));
 }
 
 }  // namespace

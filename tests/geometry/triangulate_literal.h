@@ -22,14 +22,13 @@ namespace trivane::literal {
 using Index = std::size_t;
 using Tri = std::array<Index, 3>;  // counter-clockwise
 
-inline double AngleAt(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c) {
+inline double AngleAt(const Point& a, const Point& b, const Point& c) {
   const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - a.x, vy = c.y - a.y;
   return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
 }
 
 // p lies in the closed triangle a, b, c (counter-clockwise).
-inline bool InClosedTriangle(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b,
-                             const TAcadPoint& c) {
+inline bool InClosedTriangle(const Point& p, const Point& a, const Point& b, const Point& c) {
   if (p.x < std::min({a.x, b.x, c.x}) || p.x > std::max({a.x, b.x, c.x}) ||
       p.y < std::min({a.y, b.y, c.y}) || p.y > std::max({a.y, b.y, c.y}))
     return false;
@@ -39,8 +38,7 @@ inline bool InClosedTriangle(const TAcadPoint& p, const TAcadPoint& a, const TAc
 
 // d lies inside the circle through a, b, c (counter-clockwise) by more than a relative margin:
 // points on one circle never count, so flips cannot go back and forth.
-inline bool InsideCircumcircle(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
-                               const TAcadPoint& d) {
+inline bool InsideCircumcircle(const Point& a, const Point& b, const Point& c, const Point& d) {
   const double ax = a.x - d.x, ay = a.y - d.y, bx = b.x - d.x, by = b.y - d.y;
   const double cx = c.x - d.x, cy = c.y - d.y;
   const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
@@ -52,7 +50,7 @@ inline bool InsideCircumcircle(const TAcadPoint& a, const TAcadPoint& b, const T
 }
 
 // Ear clipping on a counter-clockwise ring, the ear with the largest smallest angle first.
-inline std::optional<std::vector<Tri>> ClipEars(std::span<const TAcadPoint> p) {
+inline std::optional<std::vector<Tri>> ClipEars(std::span<const Point> p) {
   const Index n = p.size();
   std::vector<Index> prev(n), next(n);
   std::vector<unsigned> version(n, 0);
@@ -62,7 +60,7 @@ inline std::optional<std::vector<Tri>> ClipEars(std::span<const TAcadPoint> p) {
     next[k] = (k + 1) % n;
   }
   const auto isEar = [&](Index k) {
-    const TAcadPoint &a = p[prev[k]], &b = p[k], &c = p[next[k]];
+    const Point &a = p[prev[k]], &b = p[k], &c = p[next[k]];
     if (Orient(a, b, c) != Orientation::kCounterClockwise)
       return false;
     for (Index v = next[next[k]]; v != prev[k]; v = next[v]) {
@@ -117,7 +115,7 @@ inline std::optional<std::vector<Tri>> ClipEars(std::span<const TAcadPoint> p) {
 }
 
 // Flips diagonals until every one meets the Delaunay condition.
-inline void FlipToDelaunay(std::span<const TAcadPoint> p, std::vector<Tri>& tris) {
+inline void FlipToDelaunay(std::span<const Point> p, std::vector<Tri>& tris) {
   using Edge = std::pair<Index, Index>;
   const auto key = [](Index u, Index v) { return u < v ? Edge{u, v} : Edge{v, u}; };
   std::map<Edge, std::vector<std::size_t>> owners;
@@ -177,20 +175,20 @@ inline void FlipToDelaunay(std::span<const TAcadPoint> p, std::vector<Tri>& tris
   }
 }
 
-inline std::optional<Triangulation> TriangulatePolygon(std::span<const TAcadPoint> ring) {
+inline std::optional<Triangulation> TriangulatePolygon(std::span<const Point> ring) {
   const Index n = ring.size();
   if (n < 3)
     return std::nullopt;
   double twice = 0.0;
   for (Index k = 1; k + 1 < n; ++k) {
-    const TAcadPoint &o = ring[0], &a = ring[k], &b = ring[k + 1];
+    const Point &o = ring[0], &a = ring[k], &b = ring[k + 1];
     twice += (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
   }
   if (twice == 0.0)
     return std::nullopt;
   // Work counter-clockwise; hand the triangles back turning the ring's way.
   const bool clockwise = twice < 0;
-  std::vector<TAcadPoint> p(ring.begin(), ring.end());
+  std::vector<Point> p(ring.begin(), ring.end());
   if (clockwise)
     std::reverse(p.begin(), p.end());
   std::optional<std::vector<Tri>> tris = ClipEars(p);
@@ -207,8 +205,8 @@ inline std::optional<Triangulation> TriangulatePolygon(std::span<const TAcadPoin
     }
   }
   for (const Tri& t : *tris) {
-    out.triangles.push_back(clockwise ? TAcadTriangle{p[t[0]], p[t[2]], p[t[1]]}
-                                      : TAcadTriangle{p[t[0]], p[t[1]], p[t[2]]});
+    out.triangles.push_back(clockwise ? Triangle{p[t[0]], p[t[2]], p[t[1]]}
+                                      : Triangle{p[t[0]], p[t[1]], p[t[2]]});
     for (int e = 0; e < 3; ++e) {
       const Index u = std::min(t[e], t[(e + 1) % 3]), v = std::max(t[e], t[(e + 1) % 3]);
       int& count = seen[{u, v}];

@@ -12,9 +12,9 @@
 namespace trivane {
 namespace {
 
-using Points = std::vector<TAcadPoint>;
+using Points = std::vector<Point>;
 
-TAcadPoint P(double x, double y) {
+Point P(double x, double y) {
   return {x, y, 0};
 }
 
@@ -43,7 +43,7 @@ TEST(TriangulatePolygon, EverySimplePolygonTriangulates) {
       EXPECT_EQ(t->triangles.size(), ring.size() - 2);
       EXPECT_EQ(t->diagonals.size(), ring.size() - 3);
       EXPECT_TRUE(TrianglesTilePolygon(ring, t->triangles));
-      for (const TAcadTriangle& tri : t->triangles)
+      for (const Triangle& tri : t->triangles)
         EXPECT_GT(SmallestAngle(tri), 0.0);
     }
   }
@@ -55,9 +55,9 @@ TEST(TriangulatePolygon, PrefersTheWellShapedDiagonal) {
   const auto t = TriangulatePolygon(kite);
   ASSERT_TRUE(t.has_value());
   ASSERT_EQ(t->diagonals.size(), 1u);
-  const TAcadLine d = t->diagonals[0];
+  const Segment d = t->diagonals[0];
   const bool shortDiagonal =
-      (d.st == P(10, -1) && d.ed == P(10, 1)) || (d.st == P(10, 1) && d.ed == P(10, -1));
+      (d.start == P(10, -1) && d.end == P(10, 1)) || (d.start == P(10, 1) && d.end == P(10, -1));
   EXPECT_TRUE(shortDiagonal);
 }
 

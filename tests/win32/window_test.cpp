@@ -477,7 +477,7 @@ TEST_F(WindowTest, CoordinateTableButtonsRaiseTheirSharedHandler) {
 // is none) and whose boundary command finds nothing; every call is recorded as "Object.Member".
 class ScriptedCad {
  public:
-  ScriptedCad(HWND window, std::optional<TAcadPoint> pick) : window_(window), pick_(pick) {}
+  ScriptedCad(HWND window, std::optional<Point> pick) : window_(window), pick_(pick) {}
 
   cad::ObjectRef Application() { return Make("Application"); }
   std::vector<std::string> calls;
@@ -549,7 +549,7 @@ class ScriptedCad {
   }
 
   HWND window_;
-  std::optional<TAcadPoint> pick_;
+  std::optional<Point> pick_;
 };
 
 // The CAD's main window, on a thread of its own as in a program of its own (the command's Esc
@@ -612,7 +612,7 @@ class CadWindow {
 // object table under a ProgID of this process, which becomes the target.
 class CadOverCom : public WindowTest {
  protected:
-  void StartCad(std::optional<TAcadPoint> pick) {
+  void StartCad(std::optional<Point> pick) {
     ASSERT_NE(cadWindow_.get(), nullptr);
     cad_ = std::make_unique<ScriptedCad>(cadWindow_.get(), pick);
     const std::wstring progId = cad::com::testing::UniqueProgId(L"ScriptedCad");
@@ -661,7 +661,7 @@ TEST_F(CadOverCom, AutomaticSplitStartsItsCommandAndEndsSilentlyWhenThePickIsCan
 }
 
 TEST_F(CadOverCom, AutomaticSplitSendsTheBoundaryCommandAndSaysWhenItFindsNone) {
-  StartCad(TAcadPoint{1250.5, -20.25, 0.0});
+  StartCad(Point{1250.5, -20.25, 0.0});
   SetForegroundWindow(Window());
   SeenMessage seen;
   std::thread watcher([&] { seen = AnswerMessageBox(Window(), L"Trivane"); });
@@ -686,7 +686,7 @@ TEST_F(WindowTest, AutomaticSplitClickedInTheWindowSplitsADrawingServedByAnother
   {
     const cad::Block modelSpace =
         cad::Application(server.Application()).ActiveDocument().ModelSpace();
-    const TAcadPoint corners[] = {{0, 0, 0}, {120, 0, 0}, {120, 80, 0}, {0, 80, 0}};
+    const Point corners[] = {{0, 0, 0}, {120, 0, 0}, {120, 80, 0}, {0, 80, 0}};
     for (int i = 0; i < 4; ++i)
       modelSpace.AddLine(corners[i], corners[(i + 1) % 4]);
   }
@@ -718,7 +718,7 @@ TEST_F(WindowTest, WhileTheCadHangsTheWindowPaintsAndAClosingWaitsForTheCall) {
   {
     const cad::Block modelSpace =
         cad::Application(server.Application()).ActiveDocument().ModelSpace();
-    const TAcadPoint corners[] = {{0, 0, 0}, {120, 0, 0}, {120, 80, 0}, {0, 80, 0}};
+    const Point corners[] = {{0, 0, 0}, {120, 0, 0}, {120, 80, 0}, {0, 80, 0}};
     for (int i = 0; i < 4; ++i)
       modelSpace.AddLine(corners[i], corners[(i + 1) % 4]);
   }

@@ -24,8 +24,8 @@ enum class AtDefault { kLeftOut, kWritten };
 // its x; y and z follow at +10 and +20, z written as it is and left out when it is 0 and absent).
 template <typename Data>
 struct Field {
-  using Member = std::variant<std::string Data::*, double Data::*, int Data::*, bool Data::*,
-                              TAcadPoint Data::*>;
+  using Member =
+      std::variant<std::string Data::*, double Data::*, int Data::*, bool Data::*, Point Data::*>;
 
   // A group that is always written; a missing one reads as 0 (or empty).
   Field(int code, Member member) : code(code), member(member) {}

@@ -152,13 +152,13 @@ void SetString(Entity& e, const Subclass& sub, int code, const std::string& v) {
   SetTag(e, sub, code, v, false, [&v](const std::string& t) { return t == v; });
 }
 
-void SetPoint(Entity& e, const Subclass& sub, int code, const TAcadPoint& p) {
+void SetPoint(Entity& e, const Subclass& sub, int code, const Point& p) {
   SetDouble(e, sub, code, p.x);
   SetDouble(e, sub, code + 10, p.y);
   SetDouble(e, sub, code + 20, p.z, 0.0);
 }
 
-void PushPoint(Tags& tags, int code, const TAcadPoint& p) {
+void PushPoint(Tags& tags, int code, const Point& p) {
   tags.push_back(DoubleTag(code, p.x));
   tags.push_back(DoubleTag(code + 10, p.y));
   tags.push_back(DoubleTag(code + 20, p.z));

@@ -50,8 +50,8 @@ void SetInt(Entity& e, const Subclass& sub, int code, std::int64_t v,
             std::optional<std::int64_t> fallback = std::nullopt);
 void SetString(Entity& e, const Subclass& sub, int code, const std::string& v);
 // x at code, y at +10, z at +20 (z left out when 0 and absent).
-void SetPoint(Entity& e, const Subclass& sub, int code, const TAcadPoint& p);
-void PushPoint(Tags& tags, int code, const TAcadPoint& p);
+void SetPoint(Entity& e, const Subclass& sub, int code, const Point& p);
+void PushPoint(Tags& tags, int code, const Point& p);
 
 // The run of repeated groups of a subclass: from its first 10 on while the codes are among
 // `codes`; begin == kNone when there is none.

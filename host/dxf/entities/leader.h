@@ -24,7 +24,7 @@ inline const std::vector<int> kLeaderVertexCodes{10, 20, 30};
 inline void ReadLeaderPath(const Entity& e, LeaderData& d) {
   ForEachRunTag(e, VertexRun(e, SubclassOf(kLeader), kLeaderVertexCodes), [&](int code, double v) {
     if (code == 10)
-      d.vertices.push_back(TAcadPoint{v, 0.0, 0.0});
+      d.vertices.push_back(Point{v, 0.0, 0.0});
     else if (code == 20)
       d.vertices.back().y = v;
     else
@@ -39,7 +39,7 @@ inline void UpdateLeaderPath(Entity& e, const LeaderData& d) {
   ReadLeaderPath(e, before);
   if (before.vertices != d.vertices) {
     Tags fresh;
-    for (const TAcadPoint& p : d.vertices)
+    for (const Point& p : d.vertices)
       PushPoint(fresh, 10, p);
     ReplaceVertexRun(e, sub, kLeaderVertexCodes, fresh);
   }
@@ -54,7 +54,7 @@ inline void PushLeaderPath(const LeaderData& d, Tags& tags) {
   tags.push_back(IntTag(74, 1));
   tags.push_back(IntTag(75, 0));
   tags.push_back(IntTag(76, static_cast<std::int64_t>(d.vertices.size())));
-  for (const TAcadPoint& p : d.vertices)
+  for (const Point& p : d.vertices)
     PushPoint(tags, 10, p);
 }
 

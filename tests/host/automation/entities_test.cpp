@@ -15,7 +15,7 @@ using cad::Value;
 
 constexpr double kPi = std::numbers::pi;
 
-void ExpectNear(const TAcadPoint& a, const TAcadPoint& b, double tol) {
+void ExpectNear(const Point& a, const Point& b, double tol) {
   EXPECT_NEAR(a.x, b.x, tol);
   EXPECT_NEAR(a.y, b.y, tol);
   EXPECT_NEAR(a.z, b.z, tol);

@@ -18,8 +18,8 @@ class Session : public HostFixture {};
 TEST_F(Session, PromptsAndAnswersGoToTheLog) {
   host->user().Push(UserAnswer::Point({1234.5, -5.5, 0}));
   cad::Utility u = doc.Utility();
-  const TAcadPoint p = u.GetPoint(std::nullopt, "領域内の１点を指示 : ");
-  EXPECT_EQ(p, (TAcadPoint{1234.5, -5.5, 0}));
+  const Point p = u.GetPoint(std::nullopt, "領域内の１点を指示 : ");
+  EXPECT_EQ(p, (Point{1234.5, -5.5, 0}));
   u.Prompt("\r\n点が指示されました.\r\n");
   EXPECT_EQ(host->log().Lines(), (std::vector<std::string>{"領域内の１点を指示 : 1234.5,-5.5", "",
                                                            "点が指示されました."}));
@@ -50,7 +50,7 @@ TEST_F(Session, PickingEmptySpaceFailsWithoutCancelling) {
                         cad::kErrorFailed);
   const cad::PickedEntity picked = u.GetEntity("三角形の1辺を選択 : ");
   EXPECT_EQ(picked.entity.EntityName(), "AcDbLine");
-  EXPECT_EQ(picked.point, (TAcadPoint{5, 0.2, 0}));
+  EXPECT_EQ(picked.point, (Point{5, 0.2, 0}));
   // An answer of the wrong kind is a script fault, not a cancel.
   host->user().Push(UserAnswer::All());
   ExpectAutomationError([&] { u.GetPoint(std::nullopt, "p: "); }, "GetPoint", cad::kErrorFailed);
@@ -63,14 +63,14 @@ TEST_F(Session, PicksSnapToTheGridWhileSnapModeIsOne) {
   doc.SetVariable("SNAPMODE", Value::Int16(1));
   cad::Utility u = doc.Utility();
   host->user().Push(UserAnswer::Point({12.4, 17.6, 1}));
-  EXPECT_EQ(u.GetPoint(std::nullopt, ""), (TAcadPoint{10, 20, 1}));
+  EXPECT_EQ(u.GetPoint(std::nullopt, ""), (Point{10, 20, 1}));
   // The snapped pick lands at (10, 0), away from the line picked at (12, 3).
   host->user().Push(UserAnswer::Pick({12, 3, 0}));
   ExpectAutomationError([&] { u.GetEntity(""); }, "GetEntity", cad::kErrorFailed);
 
   doc.SetVariable("SNAPMODE", Value::Int16(0));
   host->user().Push(UserAnswer::Point({12.4, 17.6, 0}));
-  EXPECT_EQ(u.GetPoint(std::nullopt, ""), (TAcadPoint{12.4, 17.6, 0}));
+  EXPECT_EQ(u.GetPoint(std::nullopt, ""), (Point{12.4, 17.6, 0}));
   host->user().Push(UserAnswer::Pick({12, 3, 0}));
   EXPECT_EQ(u.GetEntity("").entity.EntityName(), "AcDbLine");
 }
@@ -202,8 +202,8 @@ class MovePrevious : public CommandInterpreter {
  public:
   void Run(Host& host, std::string_view text) override {
     texts.emplace_back(text);
-    const TAcadPoint base{0, 0, 0};
-    const TAcadPoint to = host.AskPoint("SendCommand", "Specify second point: ");
+    const Point base{0, 0, 0};
+    const Point to = host.AskPoint("SendCommand", "Specify second point: ");
     for (ObjectId id : host.previousSelection()) {
       if (Entity* e = host.drawing().FindEntity(id))
         ApplyPlacement(*e, Placement::Move(base, to));
@@ -226,7 +226,7 @@ TEST_F(Session, SendCommandEchoesAndHandsTheTextToTheInterpreter) {
   host->user().Push(UserAnswer::Point({10, 20, 0}));
   doc.SendCommand("MOVE\rPRE\r\r0.000,0.000,0.000\r");
   EXPECT_EQ(seen->texts, std::vector<std::string>{"MOVE\rPRE\r\r0.000,0.000,0.000\r"});
-  EXPECT_EQ(circle.Center(), (TAcadPoint{11, 21, 0}));
+  EXPECT_EQ(circle.Center(), (Point{11, 21, 0}));
   EXPECT_TRUE(host->drawing().FindEntity(circle.ObjectID())->modified);
   EXPECT_EQ(doc.GetVariable("LASTPOINT"), Value::Doubles({10, 20, 0}));
   EXPECT_FALSE(app.GetAcadState().IsQuiescent());
@@ -235,7 +235,7 @@ TEST_F(Session, SendCommandEchoesAndHandsTheTextToTheInterpreter) {
   EXPECT_NO_THROW(doc.SendCommand("MOVE\rPRE\r\r"));
   const std::vector<std::string> lines = host->log().Lines();
   EXPECT_EQ(lines.back(), "Specify second point: *Cancel*");
-  EXPECT_EQ(circle.Center(), (TAcadPoint{11, 21, 0}));
+  EXPECT_EQ(circle.Center(), (Point{11, 21, 0}));
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_P(DxfSession, EditsKeepEverythingElse) {
   });
   ASSERT_NE(withRecord, 0);
   EXPECT_EQ(again.FindEntity(withRecord)->xdata[0].items.at(0).value,
-            XdataValue(TAcadPoint{4.0, 5.0, 3.0}));
+            XdataValue(Point{4.0, 5.0, 3.0}));
 }
 
 // The header variables the host models go back to the header (or the active viewport).
@@ -248,7 +248,7 @@ Drawing EveryKind() {
   t.height = 2.5;
   t.rotation = 0.5;
   Entity text = Made(t, "三角形");
-  text.xdata.push_back(XdataApp{"LT_TRIVANE", {XdataItem{1010, TAcadPoint{4, 5, 3}}}});
+  text.xdata.push_back(XdataApp{"LT_TRIVANE", {XdataItem{1010, Point{4, 5, 3}}}});
   d.AddEntity(std::move(text));
   d.AddEntity(Made(CircleShape{{20, 10, 0}, 3.0}));
   d.AddEntity(Made(LeaderShape{{{20, 10, 0}, {50, 40, 0}}, 4.0, true, ""}));
@@ -342,7 +342,7 @@ TEST(DxfExplode, CopiesKeepTheirPartsGroups) {
   ASSERT_NE(line, out.Entities().end());
   EXPECT_EQ(line->Value(62), "5");
   EXPECT_EQ(line->Value(330), out.ModelSpaceHandle());
-  EXPECT_EQ(dxf::AsLine(*line)->end, (TAcadPoint{11, 10, 0}));
+  EXPECT_EQ(dxf::AsLine(*line)->end, (Point{11, 10, 0}));
 }
 
 // ---- Bad files and failed saves -----------------------------------------------------------------
@@ -438,17 +438,17 @@ TEST(DxfSave, FileIsTheDrawingsDocument) {
   const dxf::Document back = dxf::ReadFile(saved);
   EXPECT_EQ(back.FindBlock("A"), nullptr);
   const auto ends = [&](std::string_view block) {
-    std::vector<TAcadPoint> out;
+    std::vector<Point> out;
     const std::vector<dxf::Entity>& records =
         block.empty() ? back.Entities() : back.FindBlock(block)->entities;
     for (const dxf::Entity& r : records)
       out.push_back(dxf::AsLine(r).value().end);
     return out;
   };
-  EXPECT_EQ(ends("B"), (std::vector<TAcadPoint>{{1, 1, 0}, {3, 3, 0}}));
-  EXPECT_EQ(ends("C"), (std::vector<TAcadPoint>{{5, 5, 0}}));
-  EXPECT_EQ(ends("D"), (std::vector<TAcadPoint>{{4, 4, 0}}));
-  EXPECT_EQ(ends(""), (std::vector<TAcadPoint>{{6, 6, 0}}));
+  EXPECT_EQ(ends("B"), (std::vector<Point>{{1, 1, 0}, {3, 3, 0}}));
+  EXPECT_EQ(ends("C"), (std::vector<Point>{{5, 5, 0}}));
+  EXPECT_EQ(ends("D"), (std::vector<Point>{{4, 4, 0}}));
+  EXPECT_EQ(ends(""), (std::vector<Point>{{6, 6, 0}}));
   std::vector<std::string> handles;
   back.ForEachRecord([&](const dxf::Entity& r) {
     if (!r.Handle().empty())
@@ -485,9 +485,8 @@ TEST(DxfAppend, MarkerFileArrivesWithItsRecord) {
   const Entity& text = *d.FindEntity(r.added[0]);
   EXPECT_EQ(text.layer, "三角");
   ASSERT_NE(d.FindLayer("三角"), nullptr);
-  EXPECT_EQ(std::get<TextShape>(text.shape).alignmentPoint, (TAcadPoint{11, 21, 0}));
-  EXPECT_EQ(text.xdata,
-            (std::vector<XdataApp>{{"LT_TRIVANE", {XdataItem{1010, TAcadPoint{4, 5, 3}}}}}));
+  EXPECT_EQ(std::get<TextShape>(text.shape).alignmentPoint, (Point{11, 21, 0}));
+  EXPECT_EQ(text.xdata, (std::vector<XdataApp>{{"LT_TRIVANE", {XdataItem{1010, Point{4, 5, 3}}}}}));
   EXPECT_EQ(d.Newest(), r.added[0]);
 
   const std::string saved = scratch.File("saved.dxf");

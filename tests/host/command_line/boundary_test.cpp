@@ -11,7 +11,7 @@
 namespace trivane::host::testing {
 namespace {
 
-using Ring = std::vector<TAcadPoint>;
+using Ring = std::vector<Point>;
 
 std::vector<SegmentPrimitive> Closed(const Ring& ring) {
   std::vector<SegmentPrimitive> out;
@@ -31,7 +31,7 @@ const Ring kSquare{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
 struct TraceCase {
   const char* name;
   std::vector<SegmentPrimitive> segments;
-  TAcadPoint pick;
+  Point pick;
   std::optional<Ring> expected;
 };
 

@@ -149,16 +149,16 @@ TEST_F(CommandLineTest, BoundaryMakesTheRegionsPolylineOnTheCurrentLayer) {
   ASSERT_NE(outline, nullptr);
   EXPECT_TRUE(outline->closed);
   EXPECT_EQ(outline->vertices,
-            (std::vector<TAcadPoint>{{10, 0, 0}, {20, 0, 0}, {20, 10, 0}, {10, 10, 0}}));
+            (std::vector<Point>{{10, 0, 0}, {20, 0, 0}, {20, 10, 0}, {10, 10, 0}}));
   EXPECT_EQ(made.layer, "WORK");
-  EXPECT_EQ(drawing().vars.LASTPOINT, (TAcadPoint{1, 2, 3}));
+  EXPECT_EQ(drawing().vars.LASTPOINT, (Point{1, 2, 3}));
   EXPECT_TRUE(Logged("BOUNDARY created 1 polyline"));
   EXPECT_TRUE(Quiescent());
 
   // The other half gets its own region.
   doc.SendCommand("_-BOUNDARY A O P \r5.0000,5.0000\r\r");
   EXPECT_EQ(std::get<PolylineShape>(Get(Newest()).shape).vertices,
-            (std::vector<TAcadPoint>{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}));
+            (std::vector<Point>{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}));
 }
 
 TEST_F(CommandLineTest, BoundaryOutsideEveryRegionMakesNothing) {
@@ -176,7 +176,7 @@ TEST_F(CommandLineTest, BoundaryOfAClockwisePolylineRunsAnticlockwise) {
   Add(PolylineShape{{{0, 10, 0}, {10, 10, 0}, {10, 0, 0}, {0, 0, 0}}, true, 0.0, {}});
   doc.SendCommand("_-BOUNDARY A O P \r2.0000,3.0000\r\r");
   EXPECT_EQ(std::get<PolylineShape>(Get(Newest()).shape).vertices,
-            (std::vector<TAcadPoint>{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}));
+            (std::vector<Point>{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}));
 }
 
 // The boundary objects are kept from one command to the next: what was erased, added, moved or
@@ -190,21 +190,16 @@ TEST_F(CommandLineTest, BoundaryFollowsTheDrawingBetweenCommands) {
     drawing().EraseEntity(Newest());
     return outline;
   };
-  EXPECT_EQ(traced("15,5"),
-            (std::vector<TAcadPoint>{{10, 0, 0}, {20, 0, 0}, {20, 10, 0}, {10, 10, 0}}));
+  EXPECT_EQ(traced("15,5"), (std::vector<Point>{{10, 0, 0}, {20, 0, 0}, {20, 10, 0}, {10, 10, 0}}));
   drawing().EraseEntity(shared);
-  EXPECT_EQ(traced("15,5"),
-            (std::vector<TAcadPoint>{{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}}));
+  EXPECT_EQ(traced("15,5"), (std::vector<Point>{{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}}));
   Add(LineShape{{12, 10, 0}, {12, 0, 0}});
-  EXPECT_EQ(traced("15,5"),
-            (std::vector<TAcadPoint>{{12, 0, 0}, {20, 0, 0}, {20, 10, 0}, {12, 10, 0}}));
+  EXPECT_EQ(traced("15,5"), (std::vector<Point>{{12, 0, 0}, {20, 0, 0}, {20, 10, 0}, {12, 10, 0}}));
   doc.SendCommand("MOVE\r12,5\r\r0,0\r4,0\r");
-  EXPECT_EQ(traced("15,5"),
-            (std::vector<TAcadPoint>{{0, 0, 0}, {16, 0, 0}, {16, 10, 0}, {0, 10, 0}}));
+  EXPECT_EQ(traced("15,5"), (std::vector<Point>{{0, 0, 0}, {16, 0, 0}, {16, 10, 0}, {0, 10, 0}}));
   drawing() = Drawing();
   Add(PolylineShape{{{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {0, 30, 0}}, true, 0.0, {}});
-  EXPECT_EQ(traced("15,5"),
-            (std::vector<TAcadPoint>{{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {0, 30, 0}}));
+  EXPECT_EQ(traced("15,5"), (std::vector<Point>{{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {0, 30, 0}}));
 }
 
 // The boundary set is what the view shows: a long lot whose far end lies outside the view has no
@@ -223,7 +218,7 @@ TEST_F(CommandLineTest, BoundaryTakesOnlyTheObjectsInTheView) {
   drawing().vars.VIEWSIZE = 130;
   doc.SendCommand("_-BOUNDARY A O P \r5.0000,5.0000\r\r");
   EXPECT_EQ(std::get<PolylineShape>(Get(Newest()).shape).vertices,
-            (std::vector<TAcadPoint>{{0, 0, 0}, {100, 0, 0}, {100, 10, 0}, {0, 10, 0}}));
+            (std::vector<Point>{{0, 0, 0}, {100, 0, 0}, {100, 10, 0}, {0, 10, 0}}));
 }
 
 // A lot fronting a curved road: the arc of the file bounds it, and the outline carries the arc as
@@ -241,7 +236,7 @@ TEST_F(CommandLineTest, BoundaryOfALotWithAnArcFrontage) {
     doc.SendCommand(std::string("_-BOUNDARY A O P \r") + pick + "\r\r");
     const auto& outline = std::get<PolylineShape>(Get(Newest()).shape);
     EXPECT_EQ(outline.vertices,
-              (std::vector<TAcadPoint>{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}))
+              (std::vector<Point>{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}))
         << pick;
     ASSERT_EQ(outline.bulges.size(), 4u) << pick;
     EXPECT_EQ(outline.bulges[0], 0.0);
@@ -304,7 +299,7 @@ class InsertFileTest : public CommandLineTest {
 struct PlacementCase {
   const char* name;
   const char* typed;  // insertion point, scale, rotation
-  TAcadPoint at;      // where the text's alignment point lands
+  Point at;           // where the text's alignment point lands
   double height;
   double rotation;
   double tolerance;
@@ -335,7 +330,7 @@ TEST_P(InsertPlacementTest, TheTextArrivesWithItsRecordAndTheBlockStays) {
   EXPECT_EQ(e.xdata[0].application, "LT_TRIVANE");
   ASSERT_EQ(e.xdata[0].items.size(), 1u);
   EXPECT_EQ(e.xdata[0].items[0].code, 1010);
-  EXPECT_EQ(e.xdata[0].items[0].value, (XdataValue{TAcadPoint{4, 5, 3}}));
+  EXPECT_EQ(e.xdata[0].items[0].value, (XdataValue{Point{4, 5, 3}}));
 
   // Exploded: no reference stays; the block definition named after the file does.
   for (const auto& [other, entity] : drawing().entities)
@@ -386,7 +381,7 @@ TEST_F(CommandLineTest, BlockInsertTakesTheUsersPoint) {
   const auto* ref = std::get_if<InsertShape>(&Get(Newest()).shape);
   ASSERT_NE(ref, nullptr);
   EXPECT_EQ(ref->block, "TRIVANE_1");
-  EXPECT_EQ(ref->insertion, (TAcadPoint{100, 200, 0}));
+  EXPECT_EQ(ref->insertion, (Point{100, 200, 0}));
   EXPECT_EQ(ref->xscale, 1.0);
   EXPECT_EQ(ref->yscale, 1.0);
   EXPECT_EQ(ref->rotation, 0.0);
@@ -425,16 +420,16 @@ TEST_F(CommandLineTest, MoveTakesThePreviousSelectionToTheUsersPoint) {
 
   host->user().Push(UserAnswer::Point({130, 140, 0}));
   doc.SendCommand("MOVE\rPRE\r\r100.000,100.000,0.000\r");
-  EXPECT_EQ(std::get<CircleShape>(Get(circle).shape).center, (TAcadPoint{130, 140, 0}));
-  EXPECT_EQ(std::get<TextShape>(Get(text).shape).alignmentPoint, (TAcadPoint{130, 140, 0}));
-  EXPECT_EQ(std::get<LineShape>(Get(other).shape).start, (TAcadPoint{0, 0, 0}));
-  EXPECT_EQ(drawing().vars.LASTPOINT, (TAcadPoint{130, 140, 0}));
+  EXPECT_EQ(std::get<CircleShape>(Get(circle).shape).center, (Point{130, 140, 0}));
+  EXPECT_EQ(std::get<TextShape>(Get(text).shape).alignmentPoint, (Point{130, 140, 0}));
+  EXPECT_EQ(std::get<LineShape>(Get(other).shape).start, (Point{0, 0, 0}));
+  EXPECT_EQ(drawing().vars.LASTPOINT, (Point{130, 140, 0}));
   EXPECT_TRUE(Logged("Specify second point: 130,140"));
 
   // Cancelled at the second point: nothing moves, LASTPOINT stays.
   doc.SendCommand("MOVE\rPRE\r\r130.000,140.000,0.000\r");
-  EXPECT_EQ(std::get<CircleShape>(Get(circle).shape).center, (TAcadPoint{130, 140, 0}));
-  EXPECT_EQ(drawing().vars.LASTPOINT, (TAcadPoint{130, 140, 0}));
+  EXPECT_EQ(std::get<CircleShape>(Get(circle).shape).center, (Point{130, 140, 0}));
+  EXPECT_EQ(drawing().vars.LASTPOINT, (Point{130, 140, 0}));
   EXPECT_EQ(host->log().Lines().back(), "Specify second point: *Cancel*");
 }
 
@@ -457,7 +452,7 @@ TEST_P(LeaderTest, FromTheArrowheadToTheMarkerWithoutAnnotation) {
 
   const auto* leader = std::get_if<LeaderShape>(&Get(Newest()).shape);
   ASSERT_NE(leader, nullptr);
-  EXPECT_EQ(leader->vertices, (std::vector<TAcadPoint>{{100, 100, 0}, {127, 136, 0}}));
+  EXPECT_EQ(leader->vertices, (std::vector<Point>{{100, 100, 0}, {127, 136, 0}}));
   EXPECT_TRUE(leader->arrowhead);
   EXPECT_DOUBLE_EQ(leader->arrowSize, c.arrowSize);
   EXPECT_EQ(leader->arrowBlock, c.dimldrblk);
@@ -475,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, LeaderTest, ::testing::ValuesIn(kLeaders),
 TEST_F(CommandLineTest, UnknownCommandIsReportedAndChangesNothing) {
   AddRectangleHalves();
   const std::size_t count = drawing().entities.size();
-  const TAcadPoint last = drawing().vars.LASTPOINT;
+  const Point last = drawing().vars.LASTPOINT;
   doc.SendCommand("_foo\rBAR 1,2\r");
   EXPECT_TRUE(Logged("Unknown command \"FOO\"."));
   EXPECT_TRUE(Logged("Unknown command \"BAR\"."));
@@ -541,7 +536,7 @@ TEST_F(WaitingTest, AnAnswerArrivingLaterCompletesTheWaitingInsert) {
   EXPECT_FALSE(CommandLineOf(*host)->waiting());
   EXPECT_TRUE(Quiescent());
   ASSERT_EQ(Inserts(), 1u);
-  EXPECT_EQ(std::get<InsertShape>(Get(Newest()).shape).insertion, (TAcadPoint{100, 200, 0}));
+  EXPECT_EQ(std::get<InsertShape>(Get(Newest()).shape).insertion, (Point{100, 200, 0}));
   EXPECT_TRUE(Logged("Specify insertion point: 100,200"));
 
   doc.SendCommand(kTableInsert);
@@ -549,8 +544,8 @@ TEST_F(WaitingTest, AnAnswerArrivingLaterCompletesTheWaitingInsert) {
   CommandLineOf(*host)->Continue(*host);
   EXPECT_FALSE(CommandLineOf(*host)->waiting());
   ASSERT_EQ(Inserts(), 2u);
-  EXPECT_EQ(std::get<InsertShape>(Get(Newest()).shape).insertion, (TAcadPoint{7, 8, 0}));
-  EXPECT_EQ(drawing().vars.LASTPOINT, (TAcadPoint{7, 8, 0}));
+  EXPECT_EQ(std::get<InsertShape>(Get(Newest()).shape).insertion, (Point{7, 8, 0}));
+  EXPECT_EQ(drawing().vars.LASTPOINT, (Point{7, 8, 0}));
 }
 
 }  // namespace

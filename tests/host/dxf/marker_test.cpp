@@ -39,8 +39,8 @@ TEST(MarkerFile, ReadsAsOneTextWithTheTriangleRecord) {
   const auto data = AsText(text);
   ASSERT_TRUE(data);
   EXPECT_EQ(data->text, "7");
-  EXPECT_EQ(data->insertion, (TAcadPoint{1, 1, 0}));
-  EXPECT_EQ(data->alignmentPoint, (TAcadPoint{1, 1, 0}));
+  EXPECT_EQ(data->insertion, (Point{1, 1, 0}));
+  EXPECT_EQ(data->alignmentPoint, (Point{1, 1, 0}));
   EXPECT_EQ(data->height, 2.5);
   EXPECT_EQ(data->rotationDegrees, 5.72957795130823);
   EXPECT_EQ(data->alignment, kAlignMiddleCenter);

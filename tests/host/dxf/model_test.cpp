@@ -164,7 +164,7 @@ TEST(NewEntity, EveryKindReadsBackAsWritten) {
     const InsertData insert{"B", {1, 1, 0}, 2, 2, 1, 45};
     EXPECT_EQ(AsInsert(NewEntity(doc, insert)), insert) << version;
     for (int alignment = 0; alignment <= 14; ++alignment) {
-      const TextData text{"三角形 1", {1, 2, 0}, alignment ? TAcadPoint{3, 4, 0} : TAcadPoint{},
+      const TextData text{"三角形 1", {1, 2, 0}, alignment ? Point{3, 4, 0} : Point{},
                           2.5,        30,        alignment};
       Entity e = NewEntity(doc, text);
       EXPECT_EQ(AsText(e), text) << version << " alignment " << alignment;

@@ -21,8 +21,7 @@ ObjectId Add(Drawing& d, Shape shape, ObjectId owner = 0) {
   return d.AddEntity(std::move(e), owner);
 }
 
-InsertShape Insert(std::string block, TAcadPoint at, double sx = 1, double sy = 1,
-                   double rotation = 0) {
+InsertShape Insert(std::string block, Point at, double sx = 1, double sy = 1, double rotation = 0) {
   InsertShape i;
   i.block = std::move(block);
   i.insertion = at;
@@ -32,7 +31,7 @@ InsertShape Insert(std::string block, TAcadPoint at, double sx = 1, double sy = 
   return i;
 }
 
-TextShape Text(std::string s, TAcadPoint at, double height) {
+TextShape Text(std::string s, Point at, double height) {
   TextShape t;
   t.string = std::move(s);
   t.height = height;
@@ -42,7 +41,7 @@ TextShape Text(std::string s, TAcadPoint at, double height) {
 }
 
 // The extents from every model-space entity expanded into its primitives.
-std::pair<TAcadPoint, TAcadPoint> ExpandedExtents(const Drawing& d) {
+std::pair<Point, Point> ExpandedExtents(const Drawing& d) {
   double lo[2] = {1e20, 1e20}, hi[2] = {-1e20, -1e20};
   const auto add = [&](double x, double y) {
     lo[0] = std::min(lo[0], x);
@@ -61,7 +60,7 @@ std::pair<TAcadPoint, TAcadPoint> ExpandedExtents(const Drawing& d) {
         add(c->center.x - c->radius, c->center.y - c->radius);
         add(c->center.x + c->radius, c->center.y + c->radius);
       } else {
-        for (const TAcadPoint& q : std::get<QuadPrimitive>(p).corners)
+        for (const Point& q : std::get<QuadPrimitive>(p).corners)
           add(q.x, q.y);
       }
     }
@@ -172,8 +171,8 @@ Drawing NestedBlocks(int depth) {
     const ObjectId b = d.AddBlock("L" + std::to_string(k)).id;
     const double step = std::ldexp(1.0, k - 1);
     const std::string inner = "L" + std::to_string(k - 1);
-    for (const TAcadPoint at : {TAcadPoint{0, 0, 0}, TAcadPoint{step, 0, 0}, TAcadPoint{0, step, 0},
-                                TAcadPoint{step, step, 0}})
+    for (const Point at :
+         {Point{0, 0, 0}, Point{step, 0, 0}, Point{0, step, 0}, Point{step, step, 0}})
       Add(d, Insert(inner, at), b);
   }
   Add(d, Insert("L" + std::to_string(depth), {0, 0, 0}));

@@ -12,8 +12,8 @@ using cad::SelectionFilter;
 
 constexpr double kPi = std::numbers::pi;
 
-TAcadPoint Polar(const TAcadPoint& p, double angle, double d) {
-  return TAcadPoint{p.x + d * std::cos(angle), p.y + d * std::sin(angle), p.z};
+Point Polar(const Point& p, double angle, double d) {
+  return Point{p.x + d * std::cos(angle), p.y + d * std::sin(angle), p.z};
 }
 
 // A label standing beside the segment from (0,0) along `angle`, and what the two windows of a
@@ -34,15 +34,15 @@ class LabelBesideSegment : public HostFixture, public ::testing::WithParamInterf
 TEST_P(LabelBesideSegment, CrossingWindowsFindTheLabelByItsBox) {
   const BesideCase& c = GetParam();
   const double h = 300.0;
-  const TAcadPoint m = Polar({}, c.angle, 5000.0);  // midpoint of a 10000 long segment
+  const Point m = Polar({}, c.angle, 5000.0);  // midpoint of a 10000 long segment
   ms.AddLine({}, Polar({}, c.angle, 10000.0));
-  const TAcadPoint at = Polar(m, c.angle + kPi / 2, c.offset * h);
+  const Point at = Polar(m, c.angle + kPi / 2, c.offset * h);
   cad::Text label = ms.AddText(c.text, at, h);
   label.Rotation(c.angle);
   label.Alignment(c.align);
   label.TextAlignmentPoint(at);
 
-  const TAcadPoint a = Polar(m, c.angle, h), b = Polar(m, c.angle, -h);
+  const Point a = Polar(m, c.angle, h), b = Polar(m, c.angle, -h);
   const double up = c.angle + kPi / 2;
   cad::SelectionSet ss = doc.SelectionSets().Add("SSTEMP_1");
   const SelectionFilter texts = SelectionFilter::EntityType("TEXT");
@@ -118,7 +118,7 @@ TEST_F(Selection, SelectAtPointWithLineFilterFindsAPolylineThroughThePoint) {
   d.AddEntity(Entity{.shape = p});
 
   struct Case {
-    TAcadPoint at;
+    Point at;
     const char* pattern;  // nullptr: no filter
     int count;
     const char* entityName;

@@ -29,7 +29,7 @@ Entity Made(Shape shape, std::string layer = "0") {
   return e;
 }
 
-TextShape Text(std::string s, std::int32_t alignment, TAcadPoint at, double height,
+TextShape Text(std::string s, std::int32_t alignment, Point at, double height,
                double rotation = 0.0) {
   TextShape t;
   t.string = std::move(s);
@@ -190,7 +190,7 @@ TEST(Picture, FailedWriteNamesTheFile) {
 // A rectangle of lines, width by height millimetres, from the origin.
 Drawing Frame(double width, double height) {
   Drawing d;
-  const TAcadPoint c[] = {{0, 0, 0}, {width, 0, 0}, {width, height, 0}, {0, height, 0}};
+  const Point c[] = {{0, 0, 0}, {width, 0, 0}, {width, height, 0}, {0, height, 0}};
   for (int i = 0; i < 4; ++i)
     d.AddEntity(Made(LineShape{c[i], c[(i + 1) % 4]}));
   return d;
