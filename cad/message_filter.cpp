@@ -7,9 +7,11 @@ std::uint32_t TMessageFilter::HandleInComingCall(std::uint32_t, std::uintptr_t, 
   return kServerCallIsHandled;
 }
 
-std::uint32_t TMessageFilter::RetryRejectedCall(std::uintptr_t, std::uint32_t,
+std::uint32_t TMessageFilter::RetryRejectedCall(std::uintptr_t, std::uint32_t tickCount,
                                                 std::uint32_t rejectType) {
-  return rejectType == kServerCallRetryLater ? kRetryLaterDelayMs : kCancelRejectedCall;
+  if (rejectType != kServerCallRetryLater || tickCount >= kRetryLaterLimitMs)
+    return kCancelRejectedCall;
+  return kRetryLaterDelayMs;
 }
 
 std::uint32_t TMessageFilter::MessagePending(std::uintptr_t, std::uint32_t, std::uint32_t) {

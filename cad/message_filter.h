@@ -26,6 +26,9 @@ inline constexpr std::uint32_t kPendingMsgWaitNoProcess = 1;       // PENDINGMSG
 
 // How long a call that a busy callee asked to retry later waits before it is retried.
 inline constexpr std::uint32_t kRetryLaterDelayMs = 1000;
+// How long a call is retried for in all: a CAD that is still busy after this long gets the call
+// cancelled, the command ends with the busy message, and the tool window answers again.
+inline constexpr std::uint32_t kRetryLaterLimitMs = 30000;
 
 class TMessageFilter final : public MessageFilter,
                              public std::enable_shared_from_this<TMessageFilter> {
@@ -37,7 +40,9 @@ class TMessageFilter final : public MessageFilter,
   std::uint32_t HandleInComingCall(std::uint32_t callType, std::uintptr_t taskCaller,
                                    std::uint32_t tickCount, const void* interfaceInfo) override;
   // A busy callee (SERVERCALL_RETRYLATER) gets the same call again after 1000 ms, as often as it
-  // asks; any other rejection cancels the call, which then fails in the caller.
+  // asks within 30 s of the call (`tickCount`: the milliseconds since the call was made); after
+  // that, and on any other rejection, the call is cancelled and fails in the caller
+  // (RPC_E_CALL_REJECTED: the CAD is busy).
   std::uint32_t RetryRejectedCall(std::uintptr_t taskCallee, std::uint32_t tickCount,
                                   std::uint32_t rejectType) override;
   // Keep waiting and dispatch nothing: only task-switch and activation messages get through.

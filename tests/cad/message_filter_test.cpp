@@ -14,19 +14,24 @@ TEST(MessageFilterTest, Answers) {
   TMessageFilter filter(os);
   struct Case {
     std::uint32_t rejectType;
+    std::uint32_t waited;  // ms since the call was made
     std::uint32_t retry;
   } cases[] = {
-      {kServerCallRetryLater, 1000},  // busy: the same call again after a second
-      {kServerCallRejected, kCancelRejectedCall},
-      {kServerCallIsHandled, kCancelRejectedCall},
-      {7, kCancelRejectedCall},
+      // Busy: the same call again after a second, for half a minute; then it is cancelled, so
+      // that a CAD that never stops being busy cannot hold the tool window.
+      {kServerCallRetryLater, 0, 1000},
+      {kServerCallRetryLater, 5000, 1000},
+      {kServerCallRetryLater, 29999, 1000},
+      {kServerCallRetryLater, 30000, kCancelRejectedCall},
+      {kServerCallRetryLater, 3600000, kCancelRejectedCall},
+      {kServerCallRetryLater, 0xFFFFFFF0u, kCancelRejectedCall},
+      {kServerCallRejected, 0, kCancelRejectedCall},
+      {kServerCallIsHandled, 0, kCancelRejectedCall},
+      {7, 5000, kCancelRejectedCall},
   };
-  // However long the call has waited: a busy callee is asked again for as long as it asks.
-  for (const Case& c : cases) {
-    for (const std::uint32_t waited : {0u, 5000u, 3600000u, 0xFFFFFFF0u})
-      EXPECT_EQ(filter.RetryRejectedCall(0x1234, waited, c.rejectType), c.retry)
-          << c.rejectType << " after " << waited << " ms";
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(filter.RetryRejectedCall(0x1234, c.waited, c.rejectType), c.retry)
+        << c.rejectType << " after " << c.waited << " ms";
   EXPECT_EQ(static_cast<std::int32_t>(kCancelRejectedCall), -1);
   for (std::uint32_t callType : {1u, 2u, 3u, 4u})
     EXPECT_EQ(filter.HandleInComingCall(callType, 0x1234, 0, nullptr), 0u);
