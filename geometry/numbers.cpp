@@ -27,7 +27,9 @@ struct DecimalDigits {
   int exponent = 0;
 };
 
-DecimalDigits ToDecimalDigits(double value) {
+// With `shortest`, the fewest significant digits that read back as the same value (at most 17)
+// instead.
+DecimalDigits ToDecimalDigits(double value, bool shortest = false) {
   DecimalDigits r;
   if (value == 0) {
     r.digits = "0";
@@ -35,8 +37,11 @@ DecimalDigits ToDecimalDigits(double value) {
   }
   // "-d.dddddddddddddde-XXX": to_chars rounds correctly to 15 significant digits.
   std::array<char, 64> buffer{};
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                       std::chars_format::scientific, kSignificantDigits - 1);
+  const auto [end, ec] = shortest
+                             ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                             std::chars_format::scientific)
+                             : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                             std::chars_format::scientific, kSignificantDigits - 1);
   const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
   std::size_t pos = 0;
   if (text[pos] == '-') {
@@ -91,12 +96,8 @@ int ClampDigits(int digits) {
   return std::clamp(digits, kMinDigits, kMaxDigits);
 }
 
-}  // namespace
-
-std::string FormatGeneral(double value) {
-  if (!std::isfinite(value))
-    return NonFinite(value);
-  const DecimalDigits d = ToDecimalDigits(value);
+// The general format's layout of `d`.
+std::string GeneralLayout(const DecimalDigits& d) {
   if (d.digits == "0")
     return "0";
   if (d.exponent >= -5 && d.exponent < 15)
@@ -110,6 +111,25 @@ std::string FormatGeneral(double value) {
   s += 'E';
   s += std::to_string(d.exponent);
   return s;
+}
+
+}  // namespace
+
+std::string FormatGeneral(double value) {
+  if (!std::isfinite(value))
+    return NonFinite(value);
+  return GeneralLayout(ToDecimalDigits(value));
+}
+
+std::string FormatRoundTrip(double value) {
+  if (!std::isfinite(value))
+    return NonFinite(value);
+  if (value == 0)
+    return std::signbit(value) ? "-0" : "0";
+  std::string text = FormatGeneral(value);
+  if (ParseDecimal(text) == value)
+    return text;
+  return GeneralLayout(ToDecimalDigits(value, true));
 }
 
 std::string FormatFixed(double value, int digits) {

@@ -33,6 +33,12 @@ inline constexpr int kMaxDigits = 6;
 // Zero of either sign gives "0"; non-finite values give "nan", "inf", "-inf".
 std::string FormatGeneral(double value);
 
+// The general format where its text reads back as the same value; otherwise the same layout with
+// the fewest significant digits that do (up to 17), so that every finite value survives a write
+// and a read bit for bit: DBL_MAX is "1.7976931348623157E308" (15 digits would read as infinity),
+// 0.1 + 0.2 is "0.30000000000000004", -0.0 is "-0". Non-finite values as FormatGeneral.
+std::string FormatRoundTrip(double value);
+
 // value with exactly `digits` decimals, rounded to nearest (like "%.*f" in the C locale);
 // digits = 0 prints no decimal point. Negative digits count as 0.
 std::string FormatFixed(double value, int digits);

@@ -12,7 +12,7 @@ std::string FormatGeneral(double value) {
     throw Error("a DXF file cannot hold the number " +
                 std::string(std::isnan(value) ? "NaN" : "infinity"));
   }
-  return trivane::FormatGeneral(value);
+  return trivane::FormatRoundTrip(value);
 }
 
 }  // namespace trivane::dxf::detail

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -124,6 +128,43 @@ TEST(FormatGeneral, ShortestFifteenDigitText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(FormatGeneral(c.value), c.expected);
+  }
+}
+
+// What a drawing file is written with: the general format where it reads back, else the fewest
+// digits that do; every finite value reads back bit for bit.
+TEST(FormatRoundTrip, EveryFiniteValueReadsBackBitForBit) {
+  const double max = std::numeric_limits<double>::max();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    double value;
+    const char* expected;
+  } cases[] = {
+      {1230.1, "1230.1"},  // the general format where it is exact enough
+      {1e15, "1E15"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {5.729577951308232, "5.729577951308232"},
+      {999999999999999.9, "999999999999999.9"},
+      {max, "1.7976931348623157E308"},
+      {-max, "-1.7976931348623157E308"},
+      {tiny, "4.94065645841247E-324"},
+      {-tiny, "-4.94065645841247E-324"},
+      {std::numeric_limits<double>::min(), "2.2250738585072014E-308"},
+      {0.0, "0"},
+      {-0.0, "-0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const std::string text = FormatRoundTrip(c.value);
+    EXPECT_EQ(text, c.expected);
+    const std::optional<double> back = ParseDecimal(text);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*back), std::bit_cast<std::uint64_t>(c.value));
+  }
+  // A sweep over magnitudes and fractions.
+  for (double v = 1e-300; v < 1e300; v *= 7.3) {
+    for (const double x : {v, -v, v / 3, std::nextafter(v, 0.0)})
+      EXPECT_EQ(ParseDecimal(FormatRoundTrip(x)), x) << FormatRoundTrip(x);
   }
 }
 

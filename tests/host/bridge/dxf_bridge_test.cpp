@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -283,6 +286,39 @@ TEST(DxfNewDrawing, SavedFromScratchPassesTheAuditAndReadsBack) {
   EXPECT_NEAR(std::get<LeaderShape>(again.FindEntity(leader)->shape).arrowSize, 4.0, 1e-12);
   ASSERT_NE(again.FindLayer("三角形"), nullptr);
   EXPECT_EQ(again.FindLayer("三角形")->color, 3);
+}
+
+// Every finite coordinate comes back bit for bit: the largest and the smallest doubles, negative
+// zero, and values that 15 significant digits cannot hold.
+TEST(DxfNewDrawing, EveryFiniteCoordinateReadsBackBitForBit) {
+  ScratchDir scratch;
+  const double max = std::numeric_limits<double>::max();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const LineShape lines[] = {
+      {{max, -max, 0}, {-0.0, tiny, -tiny}},
+      {{0.1 + 0.2, 1.0 / 3.0, 12345.678901234567}, {std::numeric_limits<double>::min(), 1e-310, 0}},
+  };
+  Drawing d;
+  for (const LineShape& line : lines)
+    d.AddEntity(Made(line));
+  const std::string saved = scratch.File("extremes.dxf");
+  WriteDrawingFile(d, saved);
+  const Drawing again = ReadDrawingFile(saved);
+  std::vector<double> written, read;
+  for (const LineShape& line : lines) {
+    for (const Point& p : {line.start, line.end})
+      written.insert(written.end(), {p.x, p.y, p.z});
+  }
+  for (const auto& [id, e] : again.entities) {
+    if (const auto* line = std::get_if<LineShape>(&e.shape)) {
+      for (const Point& p : {line->start, line->end})
+        read.insert(read.end(), {p.x, p.y, p.z});
+    }
+  }
+  ASSERT_EQ(read.size(), written.size());
+  for (std::size_t i = 0; i < read.size(); ++i)
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(read[i]), std::bit_cast<std::uint64_t>(written[i]))
+        << i << ": " << written[i] << " read as " << read[i];
 }
 
 // R12 holds no lightweight polylines and no leaders: a polyline becomes a POLYLINE with its

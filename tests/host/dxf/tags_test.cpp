@@ -16,15 +16,16 @@ struct FormatCase {
   const char* text;
 };
 
-TEST(FormatGeneral, ShortestFormWithFifteenDigits) {
+// Fifteen significant digits where they read back as the same value, the fewest that do otherwise.
+TEST(FormatGeneral, ShortestFormThatReadsBack) {
   const FormatCase cases[] = {
       {0.0, "0"},
-      {-0.0, "0"},
+      {-0.0, "-0"},
       {1.0, "1"},
       {-2.5, "-2.5"},
       {4.0, "4"},
-      {0.1 + 0.2, "0.3"},  // 0.30000000000000004 rounds at 15 digits
-      {5.729577951308232, "5.72957795130823"},
+      {0.1 + 0.2, "0.30000000000000004"},  // "0.3" would read as another value
+      {5.729577951308232, "5.729577951308232"},
       {123456789012345.0, "123456789012345"},
       {1e15, "1E15"},
       {1.5e15, "1.5E15"},
@@ -32,7 +33,7 @@ TEST(FormatGeneral, ShortestFormWithFifteenDigits) {
       {0.0000123, "0.0000123"},
       {0.0000015, "1.5E-6"},
       {-0.0000015, "-1.5E-6"},
-      {9.9999999999999999e-6, "0.00001"},  // rounds up to 1e-5: fixed form
+      {9.9999999999999999e-6, "9.999999999999999E-6"},  // 1e-5 is another value
       {1234.5, "1234.5"},
       {100.0, "100"},
       {1e-300, "1E-300"},
