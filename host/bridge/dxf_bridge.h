@@ -53,8 +53,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dxf/document.h"
-#include "host/dxf/io.h"
+#include "dxf/document.h"
+#include "dxf/io.h"
 #include "host/model/drawing.h"
 #include "host/model/shapes.h"
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "dxf/model.h"
 #include "host/bridge/dxf_bridge.h"
 #include "host/bridge/records.h"
 #include "host/bridge/variables.h"
 #include "host/bridge/xdata.h"
-#include "host/dxf/model.h"
 
 namespace trivane::host {
 

@@ -5,10 +5,10 @@
 #include <numbers>
 #include <variant>
 
+#include "dxf/document.h"
+#include "dxf/tags.h"
 #include "geometry/angle.h"
 #include "host/bridge/dxf_bridge.h"
-#include "host/dxf/document.h"
-#include "host/dxf/tags.h"
 
 namespace trivane::host {
 

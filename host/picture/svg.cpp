@@ -13,11 +13,11 @@
 #include <optional>
 #include <string_view>
 
+#include "dxf/io.h"
+#include "dxf/model.h"
+#include "dxf/tags.h"
 #include "geometry/angle.h"
 #include "host/bridge/dxf_bridge.h"
-#include "host/dxf/io.h"
-#include "host/dxf/model.h"
-#include "host/dxf/tags.h"
 #include "host/model/shapes.h"
 #include "host/picture/svg.h"
 

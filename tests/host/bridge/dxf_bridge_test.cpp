@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cad/objects.h"
-#include "host/dxf/io.h"
-#include "host/dxf/model.h"
+#include "dxf/io.h"
+#include "dxf/model.h"
 #include "host/model/host.h"
-#include "tests/host/dxf/test_support.h"
+#include "tests/dxf/test_support.h"
 
 namespace trivane::host {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "host/bridge/dxf_bridge.h"
 #include "host/model/shapes.h"
-#include "tests/host/dxf/test_support.h"
+#include "tests/dxf/test_support.h"
 
 namespace trivane::host {
 namespace {
