@@ -1,10 +1,10 @@
-#include "host/sim/sim_platform.h"
+#include "cad/sim/sim_platform.h"
 
 #include <utility>
 
 #include "cad/names.h"
 
-namespace trivane::host::sim {
+namespace trivane::cad::sim {
 
 SimPlatform::Class* SimPlatform::FindClass(std::string_view progId) {
   for (Class& c : classes_) {
@@ -138,4 +138,4 @@ cad::MessageFilterRef SimPlatform::RegisterMessageFilter(cad::MessageFilterRef f
   return filter;
 }
 
-}  // namespace trivane::host::sim
+}  // namespace trivane::cad::sim

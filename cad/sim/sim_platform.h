@@ -22,7 +22,7 @@
 
 #include "cad/platform.h"
 
-namespace trivane::host::sim {
+namespace trivane::cad::sim {
 
 // The tool window of the program itself: it holds the foreground at the start.
 inline constexpr cad::WindowHandle kToolWindow = 0x0001'0010;
@@ -124,4 +124,4 @@ class SimPlatform final : public cad::Platform {
   cad::MessageFilterRef filter_;
 };
 
-}  // namespace trivane::host::sim
+}  // namespace trivane::cad::sim
