@@ -1,8 +1,8 @@
 // A picture of the host's drawing for a person to look at: SVG always, PNG where the build found
 // librsvg and cairo.
 //
-//   host::WriteSvgFile(host->drawing(), "result.svg");
-//   if (host::PngAvailable()) host::WritePngFile(host->drawing(), "result.png");
+//   picture::WriteSvgFile(host->drawing(), "result.svg");
+//   if (picture::PngAvailable()) picture::WritePngFile(host->drawing(), "result.png");
 //
 // Every model-space entity is drawn (block references with their block's entities placed), fitted
 // to the drawing's extents with a margin; drawing y runs up, picture y down. Lines, polylines (arcs
@@ -23,7 +23,7 @@
 
 #include "host/model/drawing.h"
 
-namespace trivane::host {
+namespace trivane::picture {
 
 class PictureError : public std::runtime_error {
  public:
@@ -40,21 +40,21 @@ struct PictureOptions {
 inline constexpr std::int64_t kMaxPictureParts = 1'000'000;
 // Throws PictureError when drawing the picture would take more than kMaxPictureParts parts. Counts
 // each block definition once: cheap whatever the nesting.
-void CheckPictureSize(const Drawing& drawing);
+void CheckPictureSize(const host::Drawing& drawing);
 
 // The SVG document. An empty drawing gives an empty picture of the margins' size. Throws
 // PictureError past kMaxPictureParts (CheckPictureSize).
-std::string DrawingToSvg(const Drawing& drawing, const PictureOptions& options = {});
+std::string DrawingToSvg(const host::Drawing& drawing, const PictureOptions& options = {});
 
 // Writes the SVG (or PNG) through a temporary file beside the target that replaces it only when
 // complete. Throws PictureError naming the file on failure; the target is then untouched.
-void WriteSvgFile(const Drawing& drawing, const std::string& path,
+void WriteSvgFile(const host::Drawing& drawing, const std::string& path,
                   const PictureOptions& options = {});
 
 // ---- A print at true scale: a vector PDF of one A4 or A3 page, drawing units in millimetres.
 //
-//   const host::PrintLayout page = host::LayOutPrint(drawing, {host::Paper::A3, 250});
-//   host::WritePdfFile(drawing, "parcel.pdf", page);
+//   const picture::PrintLayout page = picture::LayOutPrint(drawing, {picture::Paper::A3, 250});
+//   picture::WritePdfFile(drawing, "parcel.pdf", page);
 //
 // The page is the picture above on another surface: the same drawing at exactly 1/scale (a
 // length of L mm measures L/scale mm on paper), centred on the page, landscape when the drawing
@@ -96,18 +96,18 @@ class PrintFitError : public PictureError {
 };
 
 // Where the drawing goes on paper; throws PrintFitError when it does not fit inside the margins.
-PrintLayout LayOutPrint(const Drawing& drawing, const PrintOptions& options = {});
+PrintLayout LayOutPrint(const host::Drawing& drawing, const PrintOptions& options = {});
 
 // True when this build can write PDF (librsvg and cairo with its PDF surface were found).
 bool PdfAvailable();
 // Writes the page through a temporary file beside the target. Throws PictureError naming the
 // file on failure (the target is then untouched), or when PDF is not available.
-void WritePdfFile(const Drawing& drawing, const std::string& path, const PrintLayout& layout);
+void WritePdfFile(const host::Drawing& drawing, const std::string& path, const PrintLayout& layout);
 
 // True when this build can write PNG (librsvg and cairo were found).
 bool PngAvailable();
 // The SVG rendered to PNG. Throws PictureError when PNG is not available or rendering fails.
-void WritePngFile(const Drawing& drawing, const std::string& path,
+void WritePngFile(const host::Drawing& drawing, const std::string& path,
                   const PictureOptions& options = {});
 
-}  // namespace trivane::host
+}  // namespace trivane::picture

@@ -1,5 +1,5 @@
 // The picture as SVG: the painter, and the layout of a print.
-#include "host/picture/picture.h"
+#include "picture/picture.h"
 
 #include <algorithm>
 #include <array>
@@ -19,9 +19,12 @@
 #include "geometry/angle.h"
 #include "host/bridge/dxf_bridge.h"
 #include "host/model/shapes.h"
-#include "host/picture/svg.h"
+#include "picture/svg.h"
 
-namespace trivane::host {
+namespace trivane::picture {
+
+// The picture draws the host's drawing: its types by their own names.
+using namespace host;
 
 namespace {
 
@@ -831,4 +834,4 @@ PrintLayout LayOutPrint(const Drawing& drawing, const PrintOptions& options) {
   return layout;
 }
 
-}  // namespace trivane::host
+}  // namespace trivane::picture

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/picture/picture.h"
-#include "host/picture/svg.h"
+#include "picture/picture.h"
+#include "picture/svg.h"
 
 #ifdef TRIVANE_HAVE_RSVG
 #include <cairo.h>
@@ -22,7 +22,9 @@
 #endif
 #endif
 
-namespace trivane::host {
+namespace trivane::picture {
+
+using host::Drawing;
 
 #ifdef TRIVANE_HAVE_RSVG
 
@@ -257,4 +259,4 @@ void WritePngFile(const Drawing&, const std::string& path, const PictureOptions&
 
 #endif
 
-}  // namespace trivane::host
+}  // namespace trivane::picture

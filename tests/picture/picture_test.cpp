@@ -1,5 +1,5 @@
 // The picture of a drawing: what the SVG holds, where it puts things, and the PNG beside it.
-#include "host/picture/picture.h"
+#include "picture/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,10 @@
 #include "host/model/shapes.h"
 #include "tests/dxf/test_support.h"
 
-namespace trivane::host {
+namespace trivane::picture {
 namespace {
+
+using namespace host;
 
 using dxf::testing::FixturePath;
 using dxf::testing::ReadBytes;
@@ -304,4 +306,4 @@ TEST(Print, PdfPageIsTrueToScaleWithSearchableText) {
 }
 
 }  // namespace
-}  // namespace trivane::host
+}  // namespace trivane::picture
