@@ -25,7 +25,7 @@
 #include "cad/sim/sim_platform.h"
 #include "cli/script.h"
 #include "dxf/io.h"
-#include "host/model/host.h"
+#include "host/automation/host.h"
 
 namespace trivane::cli {
 

@@ -257,9 +257,10 @@ std::optional<int> ColourTag(const dxf::Entity& e) {
 
 void CollectSource(const Drawing& d, std::vector<SourceArc>& arcs,
                    std::vector<SourceMText>& texts) {
-  if (!d.dxfSource)
+  const DxfSource* source = DxfSourceOf(d);
+  if (!source)
     return;
-  const dxf::Section* section = d.dxfSource->document.FindSection("ENTITIES");
+  const dxf::Section* section = source->document.FindSection("ENTITIES");
   if (!section)
     return;
   for (const dxf::Entity& e : section->records) {

@@ -71,8 +71,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/automation/host.h"
 #include "host/command_line/boundary.h"
-#include "host/model/host.h"
 
 namespace trivane::host {
 

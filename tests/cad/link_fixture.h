@@ -15,8 +15,8 @@
 #include "cad/link.h"
 #include "cad/objects.h"
 #include "cad/sim/sim_platform.h"
+#include "host/automation/host.h"
 #include "host/command_line/command_line.h"
-#include "host/model/host.h"
 
 namespace trivane::cad::testing {
 

@@ -20,8 +20,8 @@
 #include "commands/context.h"
 #include "geometry/numbers.h"
 #include "geometry/split.h"
+#include "host/automation/host.h"
 #include "host/command_line/command_line.h"
-#include "host/model/host.h"
 #include "tests/test_folder.h"
 
 namespace trivane::commands::testing {

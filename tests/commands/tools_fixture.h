@@ -18,8 +18,8 @@
 #include "app/application.h"
 #include "app/program_state.h"
 #include "cad/sim/sim_platform.h"
+#include "host/automation/host.h"
 #include "host/command_line/command_line.h"
-#include "host/model/host.h"
 #include "host/model/shapes.h"
 #include "tests/test_folder.h"
 

@@ -13,7 +13,7 @@
 #include "cad/objects.h"
 #include "dxf/io.h"
 #include "dxf/model.h"
-#include "host/model/host.h"
+#include "host/automation/host.h"
 #include "tests/dxf/test_support.h"
 
 namespace trivane::host {
@@ -386,7 +386,7 @@ TEST(DxfBadFile, ErrorNamesFileAndLineAndLoadsNothing) {
     }
     // The host keeps the drawing it had.
     EXPECT_EQ(host->drawing().entities.size(), 1u);
-    EXPECT_EQ(host->drawing().dxfSource, nullptr);
+    EXPECT_EQ(host->drawing().loadedSource, nullptr);
   }
 }
 

@@ -79,7 +79,7 @@ class Host : public std::enable_shared_from_this<Host> {
   Host& operator=(const Host&) = delete;
 
   // The automation application object; every object reached from it calls back into this host.
-  // Defined with the automation objects (host/automation, library trivane_automation).
+  // Defined with the automation objects (objects_app.cpp).
   cad::ObjectRef Application();
 
   Drawing& drawing() { return drawing_; }

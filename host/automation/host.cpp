@@ -1,4 +1,4 @@
-#include "host/model/host.h"
+#include "host/automation/host.h"
 
 #include "cad/names.h"
 
