@@ -1,4 +1,4 @@
-// The picture as SVG: the painter, and the layout of a print.
+// The picture as SVG: the painter, of a picture and of a print's page.
 #include "picture/picture.h"
 
 #include <algorithm>
@@ -19,12 +19,14 @@
 #include "geometry/angle.h"
 #include "host/bridge/dxf_bridge.h"
 #include "host/model/shapes.h"
+#include "picture/drawn.h"
 #include "picture/svg.h"
 
 namespace trivane::picture {
 
 // The picture draws the host's drawing: its types by their own names.
 using namespace host;
+using namespace detail;
 
 namespace {
 
@@ -193,194 +195,6 @@ Affine InsertTransform(const InsertShape& i, const Point& origin) {
   t.e = i.insertion.x - (t.a * origin.x + t.b * origin.y);
   t.f = i.insertion.y - (t.c * origin.x + t.d * origin.y);
   return t;
-}
-
-// The plain text of a multiline text: paragraph breaks as line breaks, formatting codes
-// (fonts, heights, colours, alignment, toggles) left out, stacked fractions as "a/b".
-std::string PlainMText(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '{' || c == '}')
-      continue;
-    if (c != '\\' || i + 1 >= s.size()) {
-      out += c;
-      continue;
-    }
-    const char code = s[++i];
-    if (code == 'P') {
-      out += '\n';
-    } else if (code == '~') {
-      out += ' ';
-    } else if (code == '\\' || code == '{' || code == '}') {
-      out += code;
-    } else if (code == 'S') {
-      for (++i; i < s.size() && s[i] != ';'; ++i)
-        out += (s[i] == '^' || s[i] == '#') ? '/' : s[i];
-    } else if (std::string_view("ACcFfHhQTWp").find(code) != std::string_view::npos) {
-      while (i < s.size() && s[i] != ';')
-        ++i;
-    }
-    // Any other code (L, l, O, o, K, k toggles) is dropped with its letter.
-  }
-  return out;
-}
-
-// What the host does not model but a picture of a parcel should show: arcs and multiline texts
-// of model space, straight from the source file.
-struct SourceArc {
-  Point center;
-  double radius = 0.0;
-  double startDegrees = 0.0;
-  double endDegrees = 0.0;
-  std::string layer;
-  std::optional<int> colour;
-};
-
-struct SourceMText {
-  Point insertion;
-  double height = 1.0;
-  double rotation = 0.0;  // radians
-  int attachment = 1;     // 1..9: top, middle, bottom rows of left, centre, right
-  std::vector<std::string> lines;
-  std::string layer;
-  std::optional<int> colour;
-};
-
-std::optional<int> ColourTag(const dxf::Entity& e) {
-  const dxf::Tag* t = e.Find(62);
-  if (!t)
-    return std::nullopt;
-  const auto v = dxf::ParseInt(t->value);
-  return v ? std::optional<int>(static_cast<int>(*v)) : std::nullopt;
-}
-
-void CollectSource(const Drawing& d, std::vector<SourceArc>& arcs,
-                   std::vector<SourceMText>& texts) {
-  const DxfSource* source = DxfSourceOf(d);
-  if (!source)
-    return;
-  const dxf::Section* section = source->document.FindSection("ENTITIES");
-  if (!section)
-    return;
-  for (const dxf::Entity& e : section->records) {
-    const Point z = dxf::Extrusion(e);
-    if (dxf::InPaperSpace(e) || z.x != 0.0 || z.y != 0.0 || z.z <= 0.0)
-      continue;
-    if (e.type == "ARC") {
-      arcs.push_back(SourceArc{{dxf::GetDouble(e, 10, 0), dxf::GetDouble(e, 20, 0), 0},
-                               dxf::GetDouble(e, 40, 0),
-                               dxf::GetDouble(e, 50, 0),
-                               dxf::GetDouble(e, 51, 360),
-                               dxf::LayerOf(e),
-                               ColourTag(e)});
-    } else if (e.type == "MTEXT") {
-      SourceMText m;
-      m.insertion = {dxf::GetDouble(e, 10, 0), dxf::GetDouble(e, 20, 0), 0};
-      m.height = dxf::GetDouble(e, 40, 1.0);
-      m.rotation = e.Find(11) ? std::atan2(dxf::GetDouble(e, 21, 0), dxf::GetDouble(e, 11, 1))
-                              : DegreesToRadians(dxf::GetDouble(e, 50, 0));
-      m.attachment = static_cast<int>(std::clamp(dxf::GetDouble(e, 71, 1), 1.0, 9.0));
-      std::string raw;
-      for (const dxf::Tag& t : e.tags) {
-        if (t.code == 3)
-          raw += t.value;
-      }
-      raw += std::string(e.Value(1));
-      std::string plain = PlainMText(raw);
-      std::size_t start = 0;
-      for (std::size_t nl; (nl = plain.find('\n', start)) != std::string::npos; start = nl + 1)
-        m.lines.push_back(plain.substr(start, nl - start));
-      m.lines.push_back(plain.substr(start));
-      m.layer = dxf::LayerOf(e);
-      m.colour = ColourTag(e);
-      texts.push_back(std::move(m));
-    }
-  }
-}
-
-constexpr double kMTextLineSpacing = 5.0 / 3.0;
-// Block references nested deeper than this draw nothing past it (a reference to itself included).
-constexpr int kMaxPictureDepth = 16;  // baseline to baseline, in text heights
-
-// Counts the parts a picture draws (every entity, and every entity of a referenced block each time
-// it is referenced, to the nesting depth drawn), once per block definition and depth; stops
-// counting past `limit`.
-class PartCounter {
- public:
-  PartCounter(const Drawing& d, std::int64_t limit) : d_(d), limit_(limit) {
-    for (const auto& [id, e] : d.entities)
-      parts_[e.owner].push_back(&e);
-  }
-
-  std::int64_t Count() { return Parts(d_.ModelSpaceId(), 0); }
-
- private:
-  std::int64_t Parts(ObjectId owner, int depth) {
-    const auto key = std::make_pair(owner, depth);
-    if (const auto it = counts_.find(key); it != counts_.end())
-      return it->second;
-    std::int64_t n = 0;
-    if (const auto parts = parts_.find(owner); parts != parts_.end()) {
-      for (const Entity* e : parts->second) {
-        ++n;
-        const InsertShape* ins = std::get_if<InsertShape>(&e->shape);
-        const BlockRecord* block = ins ? d_.FindBlock(ins->block) : nullptr;
-        if (block && depth < kMaxPictureDepth)
-          n += Parts(block->id, depth + 1);
-        if (n > limit_)
-          break;
-      }
-    }
-    n = std::min(n, limit_ + 1);
-    counts_.emplace(key, n);
-    return n;
-  }
-
-  const Drawing& d_;
-  std::int64_t limit_;
-  std::map<ObjectId, std::vector<const Entity*>> parts_;
-  std::map<std::pair<ObjectId, int>, std::int64_t> counts_;
-};
-
-// What the picture covers, in drawing units; lo > hi when nothing is drawn.
-struct Bounds {
-  Point lo;
-  Point hi;
-  bool Empty() const { return !(lo.x <= hi.x && lo.y <= hi.y); }
-};
-
-Bounds DrawnBounds(const Drawing& d, const std::vector<SourceArc>& arcs,
-                   const std::vector<SourceMText>& mtexts) {
-  // Plain variables, not a structured binding: the lambda below captures them.
-  const std::pair<Point, Point> extents = Extents(d);
-  Point lo = extents.first, hi = extents.second;
-  auto add = [&](double x, double y) {
-    lo.x = std::min(lo.x, x);
-    lo.y = std::min(lo.y, y);
-    hi.x = std::max(hi.x, x);
-    hi.y = std::max(hi.y, y);
-  };
-  for (const SourceArc& a : arcs) {
-    add(a.center.x - a.radius, a.center.y - a.radius);
-    add(a.center.x + a.radius, a.center.y + a.radius);
-  }
-  for (const SourceMText& m : mtexts) {
-    // A box around the insertion as wide as the longest line and as high as all lines,
-    // whatever the attachment and rotation.
-    double width = 0.0;
-    for (const std::string& line : m.lines) {
-      TextShape t;
-      t.string = line;
-      t.height = m.height;
-      width = std::max(width, EstimatedTextWidth(t));
-    }
-    const double reach =
-        std::max(width, m.height * (1 + kMTextLineSpacing * static_cast<double>(m.lines.size())));
-    add(m.insertion.x - reach, m.insertion.y - reach);
-    add(m.insertion.x + reach, m.insertion.y + reach);
-  }
-  return Bounds{lo, hi};
 }
 
 // A page: a fixed scale, the drawing centred on a sheet of a given size, a caption in the
@@ -721,12 +535,6 @@ void WriteAtomically(const std::string& path, const std::string& bytes) {
   }
 }
 
-void CheckPictureSize(const Drawing& drawing) {
-  if (PartCounter(drawing, kMaxPictureParts).Count() > kMaxPictureParts)
-    throw PictureError("the drawing's block references expand to more than " +
-                       std::to_string(kMaxPictureParts) + " parts to draw");
-}
-
 std::string DrawingToSvg(const Drawing& drawing, const PictureOptions& options) {
   return Painter(drawing, options).Svg();
 }
@@ -741,24 +549,7 @@ void WriteSvgFile(const Drawing& drawing, const std::string& path, const Picture
   WriteAtomically(path, svg);
 }
 
-// ---- Prints
-
-namespace {
-
-constexpr double kPrintMargin = 10.0;  // mm of paper kept free on every side
-
-// Width and height of the sheet upright, in millimetres.
-std::pair<double, double> SheetOf(Paper paper) {
-  return paper == Paper::A3 ? std::pair{297.0, 420.0} : std::pair{210.0, 297.0};
-}
-
-std::string Metres(double mm) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, mm / 1000.0, std::chars_format::fixed, 2);
-  return std::string(buf, r.ptr) + " m";
-}
-
-}  // namespace
+// ---- The page of a print
 
 std::string PageSvg(const Drawing& drawing, const PrintLayout& layout) {
   PageFrame frame;
@@ -767,72 +558,6 @@ std::string PageSvg(const Drawing& drawing, const PrintLayout& layout) {
   frame.height = layout.heightMm;
   frame.caption = layout.Caption();
   return Painter(drawing, PictureOptions{}, &frame).Svg();
-}
-
-std::optional<Paper> PaperByName(std::string_view name) {
-  if (name == "A4" || name == "a4")
-    return Paper::A4;
-  if (name == "A3" || name == "a3")
-    return Paper::A3;
-  return std::nullopt;
-}
-
-std::string_view PaperName(Paper paper) {
-  return paper == Paper::A3 ? "A3" : "A4";
-}
-
-std::string PrintLayout::Caption() const {
-  return "縮尺 1/" + std::to_string(scale) + " " + std::string(PaperName(paper));
-}
-
-PrintLayout LayOutPrint(const Drawing& drawing, const PrintOptions& options) {
-  if (options.scale && *options.scale < 1)
-    throw PictureError("the scale must be 1/N with N a whole number of 1 or more");
-  std::vector<SourceArc> arcs;
-  std::vector<SourceMText> mtexts;
-  CollectSource(drawing, arcs, mtexts);
-  const Bounds bounds = DrawnBounds(drawing, arcs, mtexts);
-  const double width = bounds.Empty() ? 0.0 : bounds.hi.x - bounds.lo.x;
-  const double height = bounds.Empty() ? 0.0 : bounds.hi.y - bounds.lo.y;
-
-  PrintLayout layout;
-  layout.paper = options.paper;
-  layout.landscape = width > height;
-  const auto [shortSide, longSide] = SheetOf(options.paper);
-  layout.widthMm = layout.landscape ? longSide : shortSide;
-  layout.heightMm = layout.landscape ? shortSide : longSide;
-  const double roomX = layout.widthMm - 2 * kPrintMargin;
-  const double roomY = layout.heightMm - 2 * kPrintMargin;
-  // The smallest N with the drawing inside the margins at 1/N (a hair of slack for rounding).
-  const double needed = std::max(width / roomX, height / roomY);
-  const auto fits = [&](int n) { return needed <= n * (1.0 + 1e-9); };
-  int fitting = static_cast<int>(std::ceil(needed * (1.0 - 1e-9)));
-  for (const int n : kStandardScales) {
-    if (fits(n)) {
-      fitting = n;
-      break;
-    }
-  }
-  fitting = std::max(fitting, 1);
-  const std::string what = "the drawing (" + Metres(width) + " by " + Metres(height) +
-                           ") does not fit on " + std::string(PaperName(options.paper));
-  if (options.scale) {
-    if (!fits(*options.scale)) {
-      throw PrintFitError(what + " at 1/" + std::to_string(*options.scale) + "; 1/" +
-                              std::to_string(fitting) + " fits",
-                          fitting);
-    }
-    layout.scale = *options.scale;
-  } else {
-    if (!fits(fitting) || fitting > kStandardScales[std::size(kStandardScales) - 1]) {
-      throw PrintFitError(what + " at any standard scale down to 1/" +
-                              std::to_string(kStandardScales[std::size(kStandardScales) - 1]) +
-                              "; 1/" + std::to_string(fitting) + " fits",
-                          fitting);
-    }
-    layout.scale = fitting;
-  }
-  return layout;
 }
 
 }  // namespace trivane::picture
