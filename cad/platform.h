@@ -1,8 +1,9 @@
 // What the system takes from the operating system, behind one small interface.
 //
 // Two implementations: the Win32 one (cad/com/, Windows only) and the simulated one of the
-// built-in host (host/sim/), which keeps a virtual clock and a record of what was called so that
-// tests can assert on restores, Esc presses, waits, message boxes and the message filter.
+// built-in host and the tests (cad/sim/), which keeps a virtual clock and a record of what was
+// called so that tests can assert on restores, Esc presses, waits, message boxes and the message
+// filter.
 #pragma once
 
 #include <cstdint>

@@ -83,9 +83,9 @@ int Run(const RunArgs& a, std::ostream& out, std::ostream& err) {
   if (a.svg || a.png || a.pdf)
     CheckPicture(session.drawing());
   // The print is laid out before anything is written: a drawing that does not fit writes nothing.
-  std::optional<host::PrintLayout> page;
+  std::optional<picture::PrintLayout> page;
   if (a.pdf)
-    page = LayOutPdf(session.drawing(), {*host::PaperByName(a.paper), a.scale});
+    page = LayOutPdf(session.drawing(), {*picture::PaperByName(a.paper), a.scale});
   WriteDxf(session.drawing(), output);
   out << "wrote " << PathText(output) << "\n";
   if (a.svg) {

@@ -11,7 +11,7 @@
 #include "cli/session.h"
 #include "cli/table.h"
 #include "host/model/drawing.h"
-#include "host/picture/picture.h"
+#include "picture/picture.h"
 
 namespace trivane::cli {
 
@@ -31,7 +31,7 @@ struct DemoResult {
   std::filesystem::path svg;
   std::optional<std::filesystem::path> png;  // when this build writes PNG
   std::optional<std::filesystem::path> pdf;  // when this build writes PDF: an A4 print
-  host::PrintLayout page;                    // of the PDF
+  picture::PrintLayout page;                 // of the PDF
   SessionSummary summary;
   AreaTableText table;
 };

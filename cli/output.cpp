@@ -43,57 +43,58 @@ void WriteDxf(const host::Drawing& drawing, const std::filesystem::path& request
 void WriteSvg(const host::Drawing& drawing, const std::filesystem::path& requested) {
   const fs::path path = OutputTarget(requested);
   try {
-    host::WriteSvgFile(drawing, PathText(path));
-  } catch (const host::PictureError& e) {
+    picture::WriteSvgFile(drawing, PathText(path));
+  } catch (const picture::PictureError& e) {
     throw OutputError(e.what());
   }
 }
 
 void CheckPicture(const host::Drawing& drawing) {
   try {
-    host::CheckPictureSize(drawing);
-  } catch (const host::PictureError& e) {
+    picture::CheckPictureSize(drawing);
+  } catch (const picture::PictureError& e) {
     throw OutputError(std::string("cannot draw the picture: ") + e.what());
   }
 }
 
 bool PngAvailable() {
-  return host::PngAvailable();
+  return picture::PngAvailable();
 }
 
 void WritePng(const host::Drawing& drawing, const std::filesystem::path& requested) {
   const fs::path path = OutputTarget(requested);
   try {
-    host::WritePngFile(drawing, PathText(path));
-  } catch (const host::PictureError& e) {
+    picture::WritePngFile(drawing, PathText(path));
+  } catch (const picture::PictureError& e) {
     throw OutputError(e.what());
   }
 }
 
-host::PrintLayout LayOutPdf(const host::Drawing& drawing, const host::PrintOptions& options) {
+picture::PrintLayout LayOutPdf(const host::Drawing& drawing, const picture::PrintOptions& options) {
   try {
-    return host::LayOutPrint(drawing, options);
-  } catch (const host::PictureError& e) {
+    return picture::LayOutPrint(drawing, options);
+  } catch (const picture::PictureError& e) {
     throw UsageError(std::string("--pdf: ") + e.what());
   }
 }
 
 bool PdfAvailable() {
-  return host::PdfAvailable();
+  return picture::PdfAvailable();
 }
 
 void WritePdf(const host::Drawing& drawing, const std::filesystem::path& requested,
-              const host::PrintLayout& layout) {
+              const picture::PrintLayout& layout) {
   const fs::path path = OutputTarget(requested);
   try {
-    host::WritePdfFile(drawing, PathText(path), layout);
-  } catch (const host::PictureError& e) {
+    picture::WritePdfFile(drawing, PathText(path), layout);
+  } catch (const picture::PictureError& e) {
     throw OutputError(e.what());
   }
 }
 
-std::string DescribeLayout(const host::PrintLayout& layout) {
-  return "1/" + std::to_string(layout.scale) + ", " + std::string(host::PaperName(layout.paper)) +
+std::string DescribeLayout(const picture::PrintLayout& layout) {
+  return "1/" + std::to_string(layout.scale) + ", " +
+         std::string(picture::PaperName(layout.paper)) +
          (layout.landscape ? " landscape" : " portrait");
 }
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "host/model/drawing.h"
-#include "host/picture/picture.h"
+#include "picture/picture.h"
 
 namespace trivane::cli {
 
@@ -34,12 +34,12 @@ bool PngAvailable();
 void WritePng(const host::Drawing& drawing, const std::filesystem::path& path);
 // The page of a true-scale print: UsageError (naming a scale that fits) when the drawing does not
 // fit the paper at the scale asked, or at any standard scale when none is asked.
-host::PrintLayout LayOutPdf(const host::Drawing& drawing, const host::PrintOptions& options);
+picture::PrintLayout LayOutPdf(const host::Drawing& drawing, const picture::PrintOptions& options);
 // PDF needs a build with librsvg and cairo's PDF surface (PdfAvailable); OutputError otherwise.
 bool PdfAvailable();
 void WritePdf(const host::Drawing& drawing, const std::filesystem::path& path,
-              const host::PrintLayout& layout);
+              const picture::PrintLayout& layout);
 // "1/250, A4 landscape"
-std::string DescribeLayout(const host::PrintLayout& layout);
+std::string DescribeLayout(const picture::PrintLayout& layout);
 
 }  // namespace trivane::cli

@@ -22,7 +22,7 @@ namespace trivane::cli {
 // happens among the prompts.
 class Session::TranscriptPlatform final : public cad::ForwardingPlatform {
  public:
-  TranscriptPlatform(host::sim::SimPlatform& sim, Session& session)
+  TranscriptPlatform(cad::sim::SimPlatform& sim, Session& session)
       : cad::ForwardingPlatform(sim), sim_(sim), session_(session) {}
 
   void MessageBox(std::string_view text, std::string_view caption) override {
@@ -32,7 +32,7 @@ class Session::TranscriptPlatform final : public cad::ForwardingPlatform {
   }
 
  private:
-  host::sim::SimPlatform& sim_;
+  cad::sim::SimPlatform& sim_;
   Session& session_;
 };
 

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "cad/sim/sim_platform.h"
 #include "cli/script.h"
-#include "host/dxf/io.h"
-#include "host/model/host.h"
-#include "host/sim/sim_platform.h"
+#include "dxf/io.h"
+#include "host/automation/host.h"
 
 namespace trivane::cli {
 
@@ -107,7 +107,7 @@ class Session {
 
   std::ostream& out_;
   std::unique_ptr<TemporaryFolder> folder_;
-  host::sim::SimPlatform sim_;
+  cad::sim::SimPlatform sim_;
   std::unique_ptr<TranscriptPlatform> platform_;
   std::unique_ptr<app::Application> program_;
   std::string progId_;

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "cad/automation.h"
-#include "host/model/host.h"
+#include "host/automation/host.h"
 
 namespace trivane::host {
 

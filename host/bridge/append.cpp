@@ -1,9 +1,9 @@
 // Appending: the entities of another document added to the drawing as made in the session.
 #include <algorithm>
 
+#include "dxf/model.h"
 #include "host/bridge/dxf_bridge.h"
 #include "host/bridge/records.h"
-#include "host/dxf/model.h"
 
 namespace trivane::host {
 

@@ -6,7 +6,7 @@
 //
 // What the host models (lines, lightweight and plain 2D polylines, texts, circles, block
 // references, leaders; layers; blocks; a few header variables) becomes plain data in the Drawing.
-// Everything else stays in the loaded dxf::Document, which the Drawing keeps as its `dxfSource`:
+// Everything else stays in the loaded dxf::Document, which the Drawing keeps as its `loadedSource`:
 // arcs, hatches, dimensions, multiline texts, styles, objects, classes, other header variables,
 // and the modelled types in forms the host cannot place (in their own coordinate system, arrays
 // of block references, curve-fit, spline, 3D and mesh polylines).
@@ -53,8 +53,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dxf/document.h"
-#include "host/dxf/io.h"
+#include "dxf/document.h"
+#include "dxf/io.h"
 #include "host/model/drawing.h"
 #include "host/model/shapes.h"
 
@@ -71,7 +71,7 @@ struct DxfRecordRef {
 
 // The document a drawing was loaded from and where each of its objects came from. The entities it
 // loaded read their passthrough groups from it (record k: entities[k]'s record).
-struct DxfSource : Passthrough::Source {
+struct DxfSource : LoadedSource {
   dxf::Document document;
   // The entities loaded from a record, in the order loaded.
   std::vector<std::pair<ObjectId, DxfRecordRef>> entities;
@@ -80,6 +80,9 @@ struct DxfSource : Passthrough::Source {
 
   std::vector<RawTag> Groups(std::size_t record) const override;
 };
+
+// The DXF source of a drawing loaded by LoadDrawing; null for a new drawing.
+const DxfSource* DxfSourceOf(const Drawing& drawing);
 
 // Errors: reading throws dxf::ReadError (the file, the line, what is wrong), writing
 // dxf::WriteError or dxf::Error; both leave the drawing and the target file as they were.

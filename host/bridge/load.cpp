@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "dxf/model.h"
 #include "host/bridge/dxf_bridge.h"
 #include "host/bridge/records.h"
 #include "host/bridge/variables.h"
 #include "host/bridge/xdata.h"
-#include "host/dxf/model.h"
 
 namespace trivane::host {
 
@@ -106,6 +106,10 @@ std::vector<RawTag> DxfSource::Groups(std::size_t record) const {
   return ToPassthrough(records.at(ref.index));
 }
 
+const DxfSource* DxfSourceOf(const Drawing& drawing) {
+  return dynamic_cast<const DxfSource*>(drawing.loadedSource.get());
+}
+
 Drawing LoadDrawing(dxf::Document document) {
   auto source = std::make_shared<DxfSource>();
   source->document = std::move(document);
@@ -173,7 +177,7 @@ Drawing LoadDrawing(dxf::Document document) {
   }
 
   d.vars = ReadVariables(doc);
-  d.dxfSource = std::move(source);
+  d.loadedSource = std::move(source);
   return d;
 }
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "cad/objects.h"
+#include "dxf/model.h"
 #include "host/bridge/variables.h"
-#include "host/dxf/model.h"
 
 namespace trivane::host::bridge {
 
@@ -184,7 +184,7 @@ bool SameShape(const Shape& a, const Shape& b) {
 }  // namespace
 
 // A text's alignment passes between the drawing and the file as it is: the drawing holds the
-// CAD's Alignment codes (cad/objects.h), and host/dxf, which does not see cad/, names the same
+// CAD's Alignment codes (cad/objects.h), and dxf/, which does not see cad/, names the same
 // codes again for the pair 72/73.
 constexpr std::pair<int, int> kSameAlignment[] = {
     {dxf::kAlignLeft, cad::kAlignmentLeft},

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dxf/document.h"
-#include "host/dxf/model.h"
+#include "dxf/document.h"
+#include "dxf/model.h"
 #include "host/model/drawing.h"
 #include "host/model/shapes.h"
 
@@ -40,7 +40,7 @@ Arrow ArrowOf(const dxf::Document& doc, const dxf::Entity& leader);
 void SetOverride(dxf::Entity& e, int which, const dxf::Tag& value);
 const dxf::Entity* FindDimStyle(const dxf::Document& doc, std::string_view name);
 
-// ---- The kinds the tables of host/dxf/entities describe, between the drawing's shapes and their
+// ---- The kinds the tables of dxf/entities describe, between the drawing's shapes and their
 // DXF data: the same values, angles in radians in the drawing and in degrees in the file.
 LineShape ShapeOf(const dxf::LineData& d);
 CircleShape ShapeOf(const dxf::CircleData& d);

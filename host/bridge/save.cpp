@@ -315,9 +315,9 @@ namespace {
 // finished document with what the Writer lends to it.
 template <typename F>
 void Save(const Drawing& drawing, F&& use) {
-  const DxfSource& source = drawing.dxfSource ? *drawing.dxfSource : bridge::kNoSource;
-  dxf::Document doc =
-      drawing.dxfSource ? bridge::SkeletonOf(drawing, source) : bridge::NewDrawingDocument();
+  const DxfSource* loaded = DxfSourceOf(drawing);
+  const DxfSource& source = loaded ? *loaded : bridge::kNoSource;
+  dxf::Document doc = loaded ? bridge::SkeletonOf(drawing, source) : bridge::NewDrawingDocument();
   bridge::Writer w{drawing, source, doc};
   w.Run();
   use(doc, w);

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dxf/model.h"
 #include "host/bridge/dxf_bridge.h"
-#include "host/dxf/model.h"
 
 namespace trivane::host::bridge {
 

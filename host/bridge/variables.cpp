@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "dxf/model.h"
+#include "dxf/tags.h"
 #include "host/bridge/records.h"
-#include "host/dxf/model.h"
-#include "host/dxf/tags.h"
 #include "host/model/shapes.h"
 
 namespace trivane::host::bridge {

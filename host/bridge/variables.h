@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/dxf/document.h"
+#include "dxf/document.h"
 #include "host/model/drawing.h"
 
 namespace trivane::host::bridge {

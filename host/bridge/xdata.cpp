@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "host/dxf/tags.h"
+#include "dxf/tags.h"
 
 namespace trivane::host::bridge {
 

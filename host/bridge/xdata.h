@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "host/dxf/document.h"
+#include "dxf/document.h"
 #include "host/model/drawing.h"
 
 namespace trivane::host::bridge {

@@ -5,10 +5,10 @@
 #include <numbers>
 #include <variant>
 
+#include "dxf/document.h"
+#include "dxf/tags.h"
 #include "geometry/angle.h"
 #include "host/bridge/dxf_bridge.h"
-#include "host/dxf/document.h"
-#include "host/dxf/tags.h"
 
 namespace trivane::host {
 
@@ -100,9 +100,10 @@ std::optional<Curve> ArcCurve(const dxf::Entity& r) {
 // The arcs of the drawing's DXF source in model space, with the box of each one's circle.
 std::vector<std::pair<Curve, Box>> SourceArcs(const Drawing& d) {
   std::vector<std::pair<Curve, Box>> out;
-  if (!d.dxfSource)
+  const DxfSource* source = DxfSourceOf(d);
+  if (!source)
     return out;
-  for (const dxf::Entity& r : d.dxfSource->document.Entities()) {
+  for (const dxf::Entity& r : source->document.Entities()) {
     if (r.type != "ARC" || NumberOf(r, 67, 0.0) == 1.0)
       continue;
     const std::optional<Curve> arc = ArcCurve(r);
@@ -167,7 +168,7 @@ void BoundaryIndex::Rebuild(const Drawing& d) {
   }
   set_ = trace::BoundarySet(curves);
   drawing_ = &d;
-  source_ = d.dxfSource.get();
+  source_ = d.loadedSource.get();
   lastId_ = d.entities.empty() ? 0 : d.entities.rbegin()->first;
   erasedSeen_ = d.ErasedIds().size();
   edits_ = d.LineworkEdits();
@@ -201,7 +202,7 @@ void BoundaryIndex::Drop(ObjectId id) {
 }
 
 void BoundaryIndex::Update(const Drawing& d) {
-  if (&d != drawing_ || d.dxfSource.get() != source_ || d.LineworkEdits() != edits_ ||
+  if (&d != drawing_ || d.loadedSource.get() != source_ || d.LineworkEdits() != edits_ ||
       d.ErasedIds().size() < erasedSeen_) {
     Rebuild(d);
     return;

@@ -7,10 +7,10 @@
 #include <utility>
 #include <variant>
 
+#include "dxf/io.h"
+#include "dxf/tags.h"
 #include "host/bridge/dxf_bridge.h"
 #include "host/command_line/prompts.h"
-#include "host/dxf/io.h"
-#include "host/dxf/tags.h"
 #include "host/model/selection.h"
 #include "host/model/shapes.h"
 

@@ -71,8 +71,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/automation/host.h"
 #include "host/command_line/boundary.h"
-#include "host/model/host.h"
 
 namespace trivane::host {
 
@@ -140,7 +140,7 @@ std::shared_ptr<Host> CreateHostWithCommandLine(HostOptions options = {},
 // The host's command line, or null when its interpreter is another.
 CadCommandLine* CommandLineOf(Host& host);
 // What Esc reaching the CAD's window does: cancels the command waiting on the host's command line.
-// Holds the host weakly. For sim::SimPlatform::SetEscapeHook(host->hwnd(), ...).
+// Holds the host weakly. For cad::sim::SimPlatform::SetEscapeHook(host->hwnd(), ...).
 std::function<void()> EscapeHandler(const std::shared_ptr<Host>& host);
 
 }  // namespace trivane::host

@@ -11,11 +11,11 @@
 #include <variant>
 
 #include "base/text.h"
+#include "dxf/io.h"
+#include "dxf/tags.h"
 #include "geometry/angle.h"
 #include "host/bridge/dxf_bridge.h"
 #include "host/command_line/command_line.h"
-#include "host/dxf/io.h"
-#include "host/dxf/tags.h"
 #include "host/model/selection.h"
 #include "host/model/shapes.h"
 

@@ -167,7 +167,7 @@ void Drawing::Remember(ObjectId id) {
 void Drawing::BeginUndoStep() {
   if (open_)
     return;
-  open_ = UndoStep{layers, blocks, vars, headerPassthrough, dxfSource, nextId_, {}};
+  open_ = UndoStep{layers, blocks, vars, headerPassthrough, loadedSource, nextId_, {}};
 }
 
 void Drawing::EndUndoStep() {
@@ -186,7 +186,7 @@ bool Drawing::UndoLastStep() {
   blocks = std::move(step.blocks);
   vars = std::move(step.vars);
   headerPassthrough = std::move(step.headerPassthrough);
-  dxfSource = std::move(step.dxfSource);
+  loadedSource = std::move(step.loadedSource);
   nextId_ = step.nextId;
   // Entities come back and go without EraseEntity, and IDs are handed out again: a cache of the
   // linework must read the drawing anew.

@@ -1,10 +1,10 @@
 // The built-in host's drawing: plain data, no automation.
 //
 // A Drawing holds the layer table, the block records (model space and paper space among them),
-// every entity of every block, and the system variables. The automation objects of host.h expose
-// it by member name; the DXF layer loads and saves it. Whatever the host does not model travels
-// with each record as raw DXF groups (`passthrough`) beside its DXF handle, so that a drawing read
-// from DXF can be written back without losing it.
+// every entity of every block, and the system variables. The automation objects (host/automation)
+// expose it by member name; the bridge (host/bridge) loads and saves it as DXF. Whatever the host
+// does not model travels with each record as raw DXF groups (`passthrough`) beside its DXF handle,
+// so that a drawing read from DXF can be written back without losing it.
 //
 // Units: drawing units; angles in radians, anticlockwise from the +x axis.
 #pragma once
@@ -26,8 +26,6 @@
 #include "host/model/id_table.h"
 
 namespace trivane::host {
-
-struct DxfSource;  // dxf_bridge.h
 
 // A DXF group the host does not model, kept verbatim: its group code and its value line.
 struct RawTag {
@@ -77,6 +75,11 @@ class Passthrough {
   std::shared_ptr<const Source> source_;
   std::size_t record_ = 0;
 };
+
+// What a drawing loaded from a file keeps of that file (host/bridge keeps the DXF document and
+// where each object came from), so that whatever the host does not model is written back from it.
+// Its loaded entities read their passthrough groups from it. It never changes.
+class LoadedSource : public Passthrough::Source {};
 
 // --- Extended entity data ------------------------------------------------------------------------
 
@@ -255,9 +258,9 @@ class Drawing {
   IdTable<Entity> entities;         // every entity of every block, in the order added
   SystemVariables vars;
   std::vector<RawTag> headerPassthrough;  // header variables the host does not model
-  // The DXF file the drawing was loaded from (null for a new drawing): everything the host does
-  // not model is written back from it (dxf_bridge.h).
-  std::shared_ptr<const DxfSource> dxfSource;
+  // The file the drawing was loaded from (null for a new drawing): everything the host does not
+  // model is written back from it.
+  std::shared_ptr<const LoadedSource> loadedSource;
 
   // A fresh object ID.
   ObjectId NewId() { return nextId_++; }
@@ -327,7 +330,7 @@ class Drawing {
     std::vector<BlockRecord> blocks;
     SystemVariables vars;
     std::vector<RawTag> headerPassthrough;
-    std::shared_ptr<const DxfSource> dxfSource;
+    std::shared_ptr<const LoadedSource> loadedSource;
     ObjectId nextId = 0;
     std::map<ObjectId, std::optional<Entity>> entitiesBefore;  // nullopt: it did not exist
   };

@@ -14,9 +14,9 @@
 #include "annotate/writers.h"
 #include "cad/link.h"
 #include "cad/objects.h"
+#include "cad/sim/sim_platform.h"
+#include "host/automation/host.h"
 #include "host/command_line/command_line.h"
-#include "host/model/host.h"
-#include "host/sim/sim_platform.h"
 #include "tests/test_folder.h"
 
 namespace trivane::annotate::testing {
@@ -56,7 +56,7 @@ class WriterTest : public ::testing::Test {
   }
 
   std::shared_ptr<host::Host> host;
-  host::sim::SimPlatform os;
+  cad::sim::SimPlatform os;
   cad::CadLink link{os};
   cad::Document doc;
   CreationList creation;

@@ -17,8 +17,8 @@
 namespace trivane::cad {
 namespace {
 
-using host::sim::Event;
-using host::sim::EventKind;
+using cad::sim::Event;
+using cad::sim::EventKind;
 using testing::FaultyObject;
 using testing::LinkTest;
 
@@ -239,7 +239,7 @@ TEST_F(LinkTest, ACadFaultIsToldOnceAndAGoneCadIsLetGo) {
 // --- IsCadRunning --------------------------------------------------------------------------------
 
 TEST(IsCadRunningTest, UnregisteredRegisteredAndRunning) {
-  host::sim::SimPlatform os;
+  cad::sim::SimPlatform os;
   auto host = host::CreateHostWithCommandLine({.progId = "ZWCAD.Application"});
   os.RegisterProgId("BricscadApp.AcadApplication");
   os.Run("ZWCAD.Application", host->Application(), host->hwnd());

@@ -14,9 +14,9 @@
 #include "cad/automation.h"
 #include "cad/link.h"
 #include "cad/objects.h"
+#include "cad/sim/sim_platform.h"
+#include "host/automation/host.h"
 #include "host/command_line/command_line.h"
-#include "host/model/host.h"
-#include "host/sim/sim_platform.h"
 
 namespace trivane::cad::testing {
 
@@ -35,7 +35,7 @@ class LinkTest : public ::testing::Test {
   void SetUp() override { Start("ZWCAD.Application"); }
 
   std::shared_ptr<host::Host> host;
-  host::sim::SimPlatform os;
+  cad::sim::SimPlatform os;
   CadLink link{os};
   Application app;
   Document doc;

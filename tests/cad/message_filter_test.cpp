@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "host/sim/sim_platform.h"
+#include "cad/sim/sim_platform.h"
 
 namespace trivane::cad {
 namespace {
 
 TEST(MessageFilterTest, Answers) {
-  host::sim::SimPlatform os;
+  cad::sim::SimPlatform os;
   TMessageFilter filter(os);
   struct Case {
     std::uint32_t rejectType;
@@ -54,7 +54,7 @@ class OtherFilter final : public MessageFilter {
 
 TEST(MessageFilterTest, RevokePutsBackThePreviousFilterOrNone) {
   for (const bool hadOne : {true, false}) {
-    host::sim::SimPlatform os;
+    cad::sim::SimPlatform os;
     const MessageFilterRef previous = hadOne ? std::make_shared<OtherFilter>() : nullptr;
     os.RegisterMessageFilter(previous);
     auto filter = std::make_shared<TMessageFilter>(os);
@@ -70,7 +70,7 @@ TEST(MessageFilterTest, RevokePutsBackThePreviousFilterOrNone) {
 }
 
 TEST(MessageFilterTest, RegisteringTwiceDoesNotLoseThePreviousFilter) {
-  host::sim::SimPlatform os;
+  cad::sim::SimPlatform os;
   const auto previous = std::make_shared<OtherFilter>();
   os.RegisterMessageFilter(previous);
   auto filter = std::make_shared<TMessageFilter>(os);

@@ -22,10 +22,10 @@
 #include "cad/com/win32_platform.h"
 #include "cad/connection.h"
 #include "cad/objects.h"
+#include "cad/sim/sim_platform.h"
+#include "host/automation/host.h"
 #include "host/bridge/dxf_bridge.h"
 #include "host/command_line/command_line.h"
-#include "host/model/host.h"
-#include "host/sim/sim_platform.h"
 #include "tests/app/app_fixture.h"
 #include "tests/com/com_fixture.h"
 #include "tests/com/host_server_fixture.h"
@@ -130,7 +130,7 @@ std::string ReadBytes(const std::filesystem::path& path) {
 std::string InProcessDrawing(const std::filesystem::path& folder, const std::string& progId,
                              const std::string& hostProgId, const SessionCase& session,
                              std::vector<std::string>& boxes) {
-  host::sim::SimPlatform sim;
+  cad::sim::SimPlatform sim;
   RecordingBoxes platform(sim);
   const std::shared_ptr<host::Host> host =
       host::CreateHostWithCommandLine({.progId = hostProgId.empty() ? progId : hostProgId});

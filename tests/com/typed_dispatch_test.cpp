@@ -15,8 +15,8 @@
 #include "cad/com/raii.h"
 #include "cad/com/text.h"
 #include "cad/objects.h"
+#include "host/automation/host.h"
 #include "host/command_line/command_line.h"
-#include "host/model/host.h"
 #include "tests/com/com_fixture.h"
 #include "tests/com/typed_server.h"
 

@@ -107,7 +107,7 @@ TEST_F(BaseLine, ImpossibleLengthsShowTheMessageBeforeTheSidePrompt) {
   lastBase = {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}};
   Build({2, 0, 0}, {5, 5, 0});
 
-  const std::vector<host::sim::Event> messages = Messages();
+  const std::vector<cad::sim::Event> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "三角が作成できません．");
   EXPECT_EQ(messages[0].caption, "IJcad_Trivane");

@@ -16,12 +16,12 @@
 
 #include "annotate/creation_list.h"
 #include "cad/link.h"
+#include "cad/sim/sim_platform.h"
 #include "commands/context.h"
 #include "geometry/numbers.h"
 #include "geometry/split.h"
+#include "host/automation/host.h"
 #include "host/command_line/command_line.h"
-#include "host/model/host.h"
-#include "host/sim/sim_platform.h"
 #include "tests/test_folder.h"
 
 namespace trivane::commands::testing {
@@ -170,12 +170,10 @@ class CommandTest : public ::testing::Test {
     return {};
   }
 
-  std::vector<host::sim::Event> Messages() {
-    return os.EventsOf(host::sim::EventKind::MessageShown);
-  }
+  std::vector<cad::sim::Event> Messages() { return os.EventsOf(cad::sim::EventKind::MessageShown); }
 
   std::shared_ptr<host::Host> host;
-  host::sim::SimPlatform os;
+  cad::sim::SimPlatform os;
   cad::CadLink link{os};
   RecordingCommandLine* commandLine = nullptr;
   FakeWindow window;

@@ -125,7 +125,7 @@ TEST_F(LineGroup, QuietEndings) {
     SelectAll();
     EXPECT_EQ(drawing().entities.size(), before) << "nothing is written";
     EXPECT_LT(buffers.LineRecords.size(), 7u) << "the buffers are refilled";
-    const std::vector<host::sim::Event> messages = Messages();
+    const std::vector<cad::sim::Event> messages = Messages();
     if (k.message) {
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0].text, k.message);

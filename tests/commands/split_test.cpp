@@ -136,11 +136,11 @@ TEST_F(Split, SplitOnlyInATriangleLeavesTheDrawingAsItWas) {
 
 TEST_F(Split, PickOutsideEveryRegionShowsTheBoundaryMessage) {
   ClickInside(kSquare, {50, 50, 0}, "Button10");
-  const std::vector<host::sim::Event> messages = Messages();
+  const std::vector<cad::sim::Event> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "境界を作成できません．");
   EXPECT_EQ(messages[0].caption, "Trivane");
-  EXPECT_EQ(os.events().back().kind, host::sim::EventKind::Fronted);
+  EXPECT_EQ(os.events().back().kind, cad::sim::EventKind::Fronted);
   EXPECT_EQ(os.foreground(), host->hwnd());
   EXPECT_EQ(drawing().entities.size(), regionLines);
   EXPECT_EQ(window.Text("Edit16"), "1");
@@ -158,7 +158,7 @@ TEST_F(Split, FailedSplitLeavesNoCutsSoTheRetryIsTheSameAttempt) {
     SCOPED_TRACE(attempt);
     user().Push(UserAnswer::Point({0.5, 0.5, 0}));
     Button10Click(c, "Button10");
-    const std::vector<host::sim::Event> messages = Messages();
+    const std::vector<cad::sim::Event> messages = Messages();
     ASSERT_EQ(messages.size(), attempt + 1u);
     EXPECT_EQ(messages.back().text, "分割に失敗しました．");
     EXPECT_EQ(messages.back().caption, "IJ_Trivane");

@@ -17,10 +17,10 @@
 
 #include "app/application.h"
 #include "app/program_state.h"
+#include "cad/sim/sim_platform.h"
+#include "host/automation/host.h"
 #include "host/command_line/command_line.h"
-#include "host/model/host.h"
 #include "host/model/shapes.h"
-#include "host/sim/sim_platform.h"
 #include "tests/test_folder.h"
 
 namespace trivane::commands::testing {
@@ -113,12 +113,10 @@ class ToolsTest : public ::testing::Test {
     return std::all_of(host->selectionSets().begin(), host->selectionSets().end(),
                        [](const auto& s) { return s->deleted; });
   }
-  std::vector<host::sim::Event> Messages() {
-    return os.EventsOf(host::sim::EventKind::MessageShown);
-  }
+  std::vector<cad::sim::Event> Messages() { return os.EventsOf(cad::sim::EventKind::MessageShown); }
 
   ProgramFolder folder;
-  host::sim::SimPlatform os;
+  cad::sim::SimPlatform os;
   std::shared_ptr<host::Host> host =
       host::CreateHostWithCommandLine({.progId = std::string(app::kDefaultProgId)});
   app::Application program{os, folder.path() / "trivane.exe"};

@@ -10,8 +10,8 @@
 namespace trivane::commands {
 namespace {
 
+using cad::sim::EventKind;
 using host::UserAnswer;
-using host::sim::EventKind;
 using testing::CommandTest;
 using testing::ExpectTexts;
 
@@ -124,7 +124,7 @@ TEST_F(TwoSides, SidesThatDoNotJoinShowTheMessage) {
     host->CreateEntity(k.second);
     const std::size_t before = drawing().entities.size();
     Pick(k.pick1, k.pick2);
-    const std::vector<host::sim::Event> messages = Messages();
+    const std::vector<cad::sim::Event> messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "2 線分の端点がつながっていません．");
     EXPECT_EQ(messages[0].caption, "Acad_Trivane");
@@ -173,7 +173,7 @@ TEST_F(TwoSides, CancelledFirstPickRestoresSnapModeAndDrawsNothing) {
 TEST_F(TwoSides, EndsWithOneEscWithoutWaitingAfterIt) {
   user().Push(UserAnswer::Cancel());
   Button8Click(c);
-  const std::vector<host::sim::Event>& events = os.events();
+  const std::vector<cad::sim::Event>& events = os.events();
   ASSERT_GE(events.size(), 4u);
   const auto last = events.end() - 4;
   EXPECT_EQ(last[0].kind, EventKind::Fronted);

@@ -29,7 +29,7 @@ class Wiring : public ::testing::Test {
 
   std::shared_ptr<host::Host> host =
       host::CreateHostWithCommandLine({.progId = std::string(app::kDefaultProgId)});
-  host::sim::SimPlatform os;
+  cad::sim::SimPlatform os;
   testing::TempFolder folder;
   app::Application program{os, folder.path() / "trivane.exe"};
 };

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "dxf/io.h"
+#include "dxf/model.h"
 #include "host/bridge/dxf_bridge.h"
-#include "host/dxf/io.h"
-#include "host/dxf/model.h"
 #include "host/model/shapes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

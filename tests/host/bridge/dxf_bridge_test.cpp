@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "cad/objects.h"
-#include "host/dxf/io.h"
-#include "host/dxf/model.h"
-#include "host/model/host.h"
-#include "tests/host/dxf/test_support.h"
+#include "dxf/io.h"
+#include "dxf/model.h"
+#include "host/automation/host.h"
+#include "tests/dxf/test_support.h"
 
 namespace trivane::host {
 namespace {
@@ -422,7 +422,7 @@ TEST(DxfBadFile, ErrorNamesFileAndLineAndLoadsNothing) {
     }
     // The host keeps the drawing it had.
     EXPECT_EQ(host->drawing().entities.size(), 1u);
-    EXPECT_EQ(host->drawing().dxfSource, nullptr);
+    EXPECT_EQ(host->drawing().loadedSource, nullptr);
   }
 }
 

@@ -12,10 +12,10 @@
 
 #include "cad/connection.h"
 #include "cad/link.h"
+#include "cad/sim/sim_platform.h"
+#include "dxf/io.h"
 #include "host/bridge/dxf_bridge.h"
 #include "host/command_line/command_line.h"
-#include "host/dxf/io.h"
-#include "host/sim/sim_platform.h"
 #include "tests/host/host_fixture.h"
 
 namespace trivane::host::testing {
@@ -507,7 +507,7 @@ class WaitingTest : public CommandLineTest {
     return n;
   }
 
-  sim::SimPlatform os;
+  cad::sim::SimPlatform os;
   cad::CadLink link{os};
 };
 
