@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "geometry/indexed_triangles.h"
 #include "geometry/predicates.h"
 #include "geometry/split.h"
 #include "geometry/triangulate.h"
@@ -22,9 +23,10 @@ namespace trivane {
 
 namespace {
 
-using Index = std::size_t;
-using Tri = std::array<Index, 3>;
-using Edge = std::pair<Index, Index>;  // the lower vertex first
+using indexed::Edge;
+using indexed::EdgeHash;
+using indexed::Index;
+using indexed::Tri;
 
 constexpr Index kNone = std::numeric_limits<Index>::max();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -434,11 +436,6 @@ std::optional<StableTriangulation> FlippedPrintTriangulation(std::span<const Poi
     error[t] = errorOf(tris[t]);
 
   const auto edgeKey = [](Index u, Index v) { return u < v ? Edge{u, v} : Edge{v, u}; };
-  struct EdgeHash {
-    std::size_t operator()(const Edge& e) const {
-      return std::hash<Index>()(e.first * 0x9E3779B97F4A7C15ull ^ e.second);
-    }
-  };
   std::unordered_map<Edge, std::array<Index, 2>, EdgeHash> owners;
   owners.reserve(3 * tris.size());
   const auto own = [&](Index t) {
@@ -470,8 +467,6 @@ std::optional<StableTriangulation> FlippedPrintTriangulation(std::span<const Poi
     push(e);
   std::size_t budget = 64 * tris.size() * tris.size() + 64;
   while (!queue.empty() && budget-- > 0) {
-    // Named, not bound: the lambda below reads the edge, and a structured binding cannot be
-    // captured by every compiler the project builds with.
     const Entry top = queue.top();
     queue.pop();
     const double key = top.first;
@@ -483,14 +478,7 @@ std::optional<StableTriangulation> FlippedPrintTriangulation(std::span<const Poi
     const double oldHigh = std::max(error[t1], error[t2]);
     if (oldHigh != key)
       continue;
-    const auto opposite = [&](Index t) {
-      for (const Index v : tris[t]) {
-        if (v != e.first && v != e.second)
-          return v;
-      }
-      return tris[t][0];
-    };
-    const Index c = opposite(t1), d = opposite(t2);
+    const Index c = indexed::CornerFacing(tris[t1], e), d = indexed::CornerFacing(tris[t2], e);
     Index u = e.first, v = e.second;
     if (Sign(q[u], q[v], q[c]) < 0)
       std::swap(u, v);

@@ -10,21 +10,17 @@
 #include <utility>
 
 #include "geometry/grid_cell.h"
+#include "geometry/indexed_triangles.h"
 #include "geometry/predicates.h"
 
 namespace trivane {
 
 namespace {
 
-using Index = std::size_t;
-using Tri = std::array<Index, 3>;      // counter-clockwise
-using Edge = std::pair<Index, Index>;  // the lower vertex first
-
-struct EdgeHash {
-  std::size_t operator()(const Edge& e) const {
-    return std::hash<Index>()(e.first * 0x9E3779B97F4A7C15ull ^ e.second);
-  }
-};
+using indexed::Edge;
+using indexed::EdgeHash;
+using indexed::Index;
+using indexed::Tri;  // counter-clockwise
 
 double AngleAt(const Point& a, const Point& b, const Point& c) {
   const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - a.x, vy = c.y - a.y;
@@ -226,14 +222,7 @@ void FlipToDelaunay(std::span<const Point> p, std::vector<Tri>& tris) {
       continue;
     const std::size_t t1 = it->second[0], t2 = it->second[1];
     // The corners facing the edge in each triangle.
-    const auto opposite = [&](std::size_t t) {
-      for (const Index v : tris[t]) {
-        if (v != e.first && v != e.second)
-          return v;
-      }
-      return tris[t][0];
-    };
-    const Index c = opposite(t1), d = opposite(t2);
+    const Index c = indexed::CornerFacing(tris[t1], e), d = indexed::CornerFacing(tris[t2], e);
     // t1 as (u, v, c) counter-clockwise, with u-v the shared edge.
     Index u = e.first, v = e.second;
     if (Orient(p[u], p[v], p[c]) != Orientation::kCounterClockwise)

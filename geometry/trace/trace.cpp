@@ -5,91 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numbers>
 #include <unordered_map>
 #include <utility>
+
+#include "geometry/trace/curves.h"
 
 namespace trivane::trace {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-struct Vec {
-  double x, y;
-};
-Vec Sub(const Point& a, const Point& b) {
-  return {a.x - b.x, a.y - b.y};
-}
-double Dot(Vec a, Vec b) {
-  return a.x * b.x + a.y * b.y;
-}
-double CrossV(Vec a, Vec b) {
-  return a.x * b.y - a.y * b.x;
-}
-double Length(Vec a) {
-  return std::hypot(a.x, a.y);
-}
-double Distance(const Point& a, const Point& b) {
-  return Length(Sub(a, b));
-}
-
-// The circle of an arc from a to b with this bulge: centre, radius, start angle and the signed
-// angle it turns through (4 atan(bulge)).
-struct Arc {
-  Point centre;
-  double radius;
-  double start;
-  double sweep;
-};
-
-Arc ArcOf(const Point& a, const Point& b, double bulge) {
-  const Vec d = Sub(b, a);
-  // The centre lies off the chord's midpoint along its left normal by (1 - bulge^2) / (4 bulge)
-  // of the chord (d's length folded in): to the left for an anticlockwise arc.
-  const double f = (1.0 - bulge * bulge) / (4.0 * bulge);
-  const Point c{(a.x + b.x) / 2.0 - f * d.y, (a.y + b.y) / 2.0 + f * d.x, 0.0};
-  return {c, Distance(c, a), std::atan2(a.y - c.y, a.x - c.x), 4.0 * std::atan(bulge)};
-}
-
-// How far along the arc, from its start in its own direction, the direction to q lies: in
-// [0, 2 pi), with angles a rounding error before the start taken as negative.
-double ArcParameter(const Arc& arc, const Point& q) {
-  const double phi = std::atan2(q.y - arc.centre.y, q.x - arc.centre.x);
-  double u = arc.sweep >= 0.0 ? phi - arc.start : arc.start - phi;
-  u = std::fmod(u, kTwoPi);
-  if (u < 0.0)
-    u += kTwoPi;
-  if (u > (std::abs(arc.sweep) + kTwoPi) / 2.0)
-    u -= kTwoPi;
-  return u;
-}
-
-double DistanceToSegment(const Point& p, const Point& a, const Point& b) {
-  const Vec d = Sub(b, a);
-  const double len2 = Dot(d, d);
-  double t = len2 > 0.0 ? Dot(Sub(p, a), d) / len2 : 0.0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * d.x), p.y - (a.y + t * d.y));
-}
-
-double DistanceToArc(const Point& p, const Arc& arc, const Point& a, const Point& b) {
-  const double u = ArcParameter(arc, p);
-  if (u >= 0.0 && u <= std::abs(arc.sweep))
-    return std::abs(Distance(p, arc.centre) - arc.radius);
-  return std::min(Distance(p, a), Distance(p, b));
-}
-
-// Signed area between an arc and its chord: positive for an anticlockwise arc.
-double SegmentArea(const Point& a, const Point& b, double bulge) {
-  if (bulge == 0.0)
-    return 0.0;
-  const double theta = 4.0 * std::atan(bulge);
-  const double chord = Distance(a, b);
-  const double r = chord / (2.0 * std::sin(std::abs(theta) / 2.0));
-  return r * r / 2.0 * (theta - std::sin(theta));
-}
 
 // Vertices: points of the curves, joined within the tolerance onto the first one found.
 class Vertices {
@@ -273,40 +196,6 @@ int Winding(const Vertices& vs, const std::vector<HalfEdge>& hs, const std::vect
   return w;
 }
 
-struct Box2 {
-  double minX, minY, maxX, maxY;
-};
-
-void Include(Box2& box, const Point& p) {
-  box.minX = std::min(box.minX, p.x);
-  box.minY = std::min(box.minY, p.y);
-  box.maxX = std::max(box.maxX, p.x);
-  box.maxY = std::max(box.maxY, p.y);
-}
-
-// The box of a curve: its ends and the points of its circle at 0, 90, 180 and 270 degrees that it
-// passes.
-Box2 CurveBox(const Point& a, const Point& b, double bulge) {
-  Box2 box{a.x, a.y, a.x, a.y};
-  Include(box, b);
-  if (bulge != 0.0) {
-    const Arc arc = ArcOf(a, b, bulge);
-    for (int k = 0; k < 4; ++k) {
-      const double phi = k * kPi / 2.0;
-      const Point q{arc.centre.x + arc.radius * std::cos(phi),
-                    arc.centre.y + arc.radius * std::sin(phi), 0.0};
-      const double u = ArcParameter(arc, q);
-      if (u > 0.0 && u < std::abs(arc.sweep))
-        Include(box, q);
-    }
-  }
-  return box;
-}
-
-bool Finite(const Point& p) {
-  return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
 // Splits a closed sequence of half-edges into loops at the vertices it passes more than once.
 std::vector<std::vector<int>> Loops(const std::vector<HalfEdge>& hs, const std::vector<int>& seq) {
   std::vector<std::vector<int>> loops;
@@ -328,6 +217,267 @@ std::vector<std::vector<int>> Loops(const std::vector<HalfEdge>& hs, const std::
     loops.push_back(std::move(loop));
   }
   return loops;
+}
+
+// The stages of a trace, in the order TraceIn runs them.
+
+// The pieces of the curves `keys` (in the set's order), their end points made vertices first:
+// they are the vertices crossings join. A curve whose ends join is no piece.
+std::vector<Piece> CollectPieces(const std::vector<Curve>& curves, const std::vector<int>& keys,
+                                 Vertices& vs) {
+  std::vector<Piece> pieces;
+  pieces.reserve(keys.size());
+  for (const int i : keys) {
+    const Curve& c = curves[static_cast<std::size_t>(i)];
+    Piece piece{c.a, c.b, c.bulge, {}, vs.Add(c.a), vs.Add(c.b), {}};
+    if (piece.va == piece.vb)
+      continue;
+    if (c.bulge != 0.0)
+      piece.arc = ArcOf(c.a, c.b, c.bulge);
+    piece.on = {piece.va, piece.vb};
+    pieces.push_back(std::move(piece));
+  }
+  return pieces;
+}
+
+// p lies on a piece, within the tolerance (and so in no region).
+bool OnAnyPiece(const std::vector<Piece>& pieces, const Point& p, double tol) {
+  for (const Piece& c : pieces) {
+    if (DistanceToPiece(p, c) <= tol)
+      return true;
+  }
+  return false;
+}
+
+// Pairs of pieces whose boxes (widened by the tolerance) meet, by a sweep along x; ascending.
+std::vector<std::pair<std::size_t, std::size_t>> PairsOfMeetingBoxes(
+    const std::vector<Piece>& pieces, double tol) {
+  std::vector<Box2> boxes(pieces.size());
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    boxes[i] = CurveBox(pieces[i].a, pieces[i].b, pieces[i].bulge);
+    boxes[i] = {boxes[i].minX - tol, boxes[i].minY - tol, boxes[i].maxX + tol, boxes[i].maxY + tol};
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return boxes[a].minX < boxes[b].minX; });
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t i = order[k];
+    for (std::size_t m = k + 1; m < order.size() && boxes[order[m]].minX <= boxes[i].maxX; ++m) {
+      const std::size_t j = order[m];
+      if (boxes[j].minY <= boxes[i].maxY && boxes[j].maxY >= boxes[i].minY)
+        pairs.emplace_back(std::min(i, j), std::max(i, j));
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+// The vertices where the pieces of each pair meet, added to both: their crossings, and the ends
+// of one lying on the other.
+void AddMeetings(std::vector<Piece>& pieces,
+                 const std::vector<std::pair<std::size_t, std::size_t>>& pairs, Vertices& vs,
+                 double tol) {
+  for (const auto& [i, j] : pairs) {
+    Piece& s = pieces[i];
+    Piece& t = pieces[j];
+    Point x[2];
+    const int n = Crossings(s, t, tol, x);
+    for (int k = 0; k < n; ++k) {
+      if (DistanceToPiece(x[k], s) <= tol && DistanceToPiece(x[k], t) <= tol) {
+        const int v = vs.Add(x[k]);
+        s.on.push_back(v);
+        t.on.push_back(v);
+      }
+    }
+    // Ends lying on the other curve: a T, a near miss, an overlap.
+    for (const int v : {t.va, t.vb})
+      if (DistanceToPiece(vs[v], s) <= tol)
+        s.on.push_back(v);
+    for (const int v : {s.va, s.vb})
+      if (DistanceToPiece(vs[v], t) <= tol)
+        t.on.push_back(v);
+  }
+}
+
+// Each piece cut at its vertices, in order along it; pieces drawn twice count once.
+std::vector<Edge> CutAtVertices(const std::vector<Piece>& pieces, const Vertices& vs) {
+  std::vector<Edge> edges;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> byEnds;
+  for (const Piece& c : pieces) {
+    std::vector<std::pair<double, int>> along;
+    along.reserve(c.on.size());
+    for (const int v : c.on) {
+      double t = 0.0;
+      if (v == c.va) {
+        t = 0.0;
+      } else if (v == c.vb) {
+        t = c.bulge == 0.0 ? 1.0 : std::abs(c.arc.sweep);
+      } else if (c.bulge == 0.0) {
+        const Vec d = Sub(c.b, c.a);
+        t = Dot(Sub(vs[v], c.a), d) / Dot(d, d);
+      } else {
+        t = ArcParameter(c.arc, vs[v]);
+      }
+      along.emplace_back(t, v);
+    }
+    std::sort(along.begin(), along.end());
+    along.erase(std::unique(along.begin(), along.end(),
+                            [](const auto& a, const auto& b) { return a.second == b.second; }),
+                along.end());
+    for (std::size_t k = 0; k + 1 < along.size(); ++k) {
+      int from = along[k].second;
+      int to = along[k + 1].second;
+      if (from == to)
+        continue;
+      double bulge = 0.0;
+      if (c.bulge != 0.0 && along.size() == 2) {
+        bulge = c.bulge;  // the arc whole, its bulge as drawn
+      } else if (c.bulge != 0.0) {
+        const double turn = along[k + 1].first - along[k].first;
+        bulge = std::tan(turn / 4.0) * (c.bulge > 0.0 ? 1.0 : -1.0);
+      }
+      if (from > to) {
+        std::swap(from, to);
+        bulge = -bulge;
+      }
+      const std::uint64_t key =
+          (static_cast<std::uint64_t>(from) << 32) | static_cast<std::uint32_t>(to);
+      std::vector<std::size_t>& same = byEnds[key];
+      const bool drawnTwice = std::any_of(same.begin(), same.end(), [&](std::size_t e) {
+        return std::abs(edges[e].bulge - bulge) <= 1e-9 * std::max(1.0, std::abs(bulge));
+      });
+      if (drawnTwice)
+        continue;
+      same.push_back(edges.size());
+      edges.push_back({from, to, bulge});
+    }
+  }
+  return edges;
+}
+
+// The half-edges of the edges, 2e and 2e + 1, around each vertex anticlockwise by the direction
+// they leave in; among those leaving the same way, the one turning further left comes later.
+class HalfEdges {
+ public:
+  HalfEdges(const Vertices& vs, const std::vector<Edge>& edges) : around_(vs.size()) {
+    hs_.reserve(edges.size() * 2);
+    for (const Edge& e : edges) {
+      hs_.push_back(MakeHalfEdge(vs, e.from, e.to, e.bulge));
+      hs_.push_back(MakeHalfEdge(vs, e.to, e.from, -e.bulge));
+    }
+    for (std::size_t h = 0; h < hs_.size(); ++h)
+      around_[static_cast<std::size_t>(hs_[h].from)].push_back(static_cast<int>(h));
+    slot_.resize(hs_.size());
+    for (std::vector<int>& list : around_) {
+      std::sort(list.begin(), list.end(), [&](int a, int b) {
+        const HalfEdge& x = hs_[static_cast<std::size_t>(a)];
+        const HalfEdge& y = hs_[static_cast<std::size_t>(b)];
+        return x.angle < y.angle || (x.angle == y.angle && x.curvature < y.curvature);
+      });
+      for (std::size_t k = 0; k < list.size(); ++k)
+        slot_[static_cast<std::size_t>(list[k])] = k;
+    }
+  }
+
+  const std::vector<HalfEdge>& all() const { return hs_; }
+
+  // The face on the left of u -> v goes on, at v, with the half-edge next clockwise from v -> u.
+  int Next(int h) const {
+    const int twin = h ^ 1;
+    const std::vector<int>& list =
+        around_[static_cast<std::size_t>(hs_[static_cast<std::size_t>(h)].to)];
+    const std::size_t k = slot_[static_cast<std::size_t>(twin)];
+    return list[(k + list.size() - 1) % list.size()];
+  }
+
+ private:
+  std::vector<HalfEdge> hs_;
+  std::vector<std::vector<int>> around_;  // by vertex
+  std::vector<std::size_t> slot_;         // each half-edge's place in its vertex's list
+};
+
+// Of every face's walk, the smallest anticlockwise one winding around p; empty when none does.
+std::vector<int> FaceAround(const HalfEdges& graph, const Vertices& vs, const Point& p) {
+  const std::vector<HalfEdge>& hs = graph.all();
+  std::vector<char> seen(hs.size(), 0);
+  std::vector<int> best;
+  double bestArea = std::numeric_limits<double>::infinity();
+  for (std::size_t start = 0; start < hs.size(); ++start) {
+    if (seen[start])
+      continue;
+    std::vector<int> walk;
+    for (int h = static_cast<int>(start); !seen[static_cast<std::size_t>(h)]; h = graph.Next(h)) {
+      seen[static_cast<std::size_t>(h)] = 1;
+      walk.push_back(h);
+    }
+    const double area = WalkArea(vs, hs, walk);
+    if (!(area > 0.0) || area >= bestArea)
+      continue;
+    if (Winding(vs, hs, walk, p) == 0)
+      continue;
+    bestArea = area;
+    best = std::move(walk);
+  }
+  return best;
+}
+
+// The face's outer boundary: without the pieces walked both ways (dangles, bridges) and without
+// the loops of islands (clockwise), the one anticlockwise loop left.
+std::vector<int> OuterLoop(const std::vector<HalfEdge>& hs, const Vertices& vs,
+                           const std::vector<int>& face) {
+  std::vector<char> inWalk(hs.size(), 0);
+  for (const int h : face)
+    inWalk[static_cast<std::size_t>(h)] = 1;
+  std::vector<int> kept;
+  for (const int h : face)
+    if (!inWalk[static_cast<std::size_t>(h ^ 1)])
+      kept.push_back(h);
+  std::vector<int> outer;
+  double outerArea = 0.0;
+  for (std::vector<int>& loop : Loops(hs, kept)) {
+    const double area = WalkArea(vs, hs, loop);
+    if (area > outerArea) {
+      outerArea = area;
+      outer = std::move(loop);
+    }
+  }
+  return outer;
+}
+
+// The outline of a loop, from its first half-edge, and the box of its curves.
+Outline OutlineOf(const std::vector<HalfEdge>& hs, const Vertices& vs, const std::vector<int>& loop,
+                  Box2& box) {
+  box = {vs[hs[static_cast<std::size_t>(loop[0])].from].x,
+         vs[hs[static_cast<std::size_t>(loop[0])].from].y,
+         vs[hs[static_cast<std::size_t>(loop[0])].from].x,
+         vs[hs[static_cast<std::size_t>(loop[0])].from].y};
+  Outline o;
+  for (const int h : loop) {
+    const HalfEdge& e = hs[static_cast<std::size_t>(h)];
+    const Box2 b = CurveBox(vs[e.from], vs[e.to], e.bulge);
+    Include(box, {b.minX, b.minY, 0.0});
+    Include(box, {b.maxX, b.maxY, 0.0});
+    o.vertices.push_back(vs[e.from]);
+    o.bulges.push_back(e.bulge);
+  }
+  return o;
+}
+
+// Turns the outline to start at its lowest vertex, the leftmost on a tie.
+void StartAtLowest(Outline& o) {
+  std::size_t first = 0;
+  for (std::size_t k = 1; k < o.vertices.size(); ++k) {
+    const Point& a = o.vertices[k];
+    const Point& b = o.vertices[first];
+    if (a.y < b.y || (a.y == b.y && a.x < b.x))
+      first = k;
+  }
+  std::rotate(o.vertices.begin(), o.vertices.begin() + static_cast<std::ptrdiff_t>(first),
+              o.vertices.end());
+  std::rotate(o.bulges.begin(), o.bulges.begin() + static_cast<std::ptrdiff_t>(first),
+              o.bulges.end());
 }
 
 }  // namespace
@@ -521,209 +671,23 @@ BoundarySet::Result BoundarySet::TraceIn(const std::vector<int>& keys, const Poi
   // Without a window the answer is the whole set's; within one, a face not found may lie beyond.
   const Result unsure{window == nullptr, std::nullopt};
   Vertices vs(tol);
-  std::vector<Piece> pieces;
-  pieces.reserve(keys.size());
-  // End points first, in the set's order: they are the vertices crossings join.
-  for (const int i : keys) {
-    const Curve& c = curves_[static_cast<std::size_t>(i)];
-    Piece piece{c.a, c.b, c.bulge, {}, vs.Add(c.a), vs.Add(c.b), {}};
-    if (piece.va == piece.vb)
-      continue;
-    if (c.bulge != 0.0)
-      piece.arc = ArcOf(c.a, c.b, c.bulge);
-    piece.on = {piece.va, piece.vb};
-    pieces.push_back(std::move(piece));
-  }
+  std::vector<Piece> pieces = CollectPieces(curves_, keys, vs);
   // A point on a curve lies in no region.
-  for (const Piece& c : pieces) {
-    if (DistanceToPiece(p, c) <= tol)
-      return {};
-  }
-
-  // Pairs of pieces whose boxes meet, by a sweep along x.
-  std::vector<Box2> boxes(pieces.size());
-  std::vector<std::size_t> order(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    boxes[i] = CurveBox(pieces[i].a, pieces[i].b, pieces[i].bulge);
-    boxes[i] = {boxes[i].minX - tol, boxes[i].minY - tol, boxes[i].maxX + tol, boxes[i].maxY + tol};
-    order[i] = i;
-  }
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return boxes[a].minX < boxes[b].minX; });
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::size_t i = order[k];
-    for (std::size_t m = k + 1; m < order.size() && boxes[order[m]].minX <= boxes[i].maxX; ++m) {
-      const std::size_t j = order[m];
-      if (boxes[j].minY <= boxes[i].maxY && boxes[j].maxY >= boxes[i].minY)
-        pairs.emplace_back(std::min(i, j), std::max(i, j));
-    }
-  }
-  std::sort(pairs.begin(), pairs.end());
-
-  for (const auto& [i, j] : pairs) {
-    Piece& s = pieces[i];
-    Piece& t = pieces[j];
-    Point x[2];
-    const int n = Crossings(s, t, tol, x);
-    for (int k = 0; k < n; ++k) {
-      if (DistanceToPiece(x[k], s) <= tol && DistanceToPiece(x[k], t) <= tol) {
-        const int v = vs.Add(x[k]);
-        s.on.push_back(v);
-        t.on.push_back(v);
-      }
-    }
-    // Ends lying on the other curve: a T, a near miss, an overlap.
-    for (const int v : {t.va, t.vb})
-      if (DistanceToPiece(vs[v], s) <= tol)
-        s.on.push_back(v);
-    for (const int v : {s.va, s.vb})
-      if (DistanceToPiece(vs[v], t) <= tol)
-        t.on.push_back(v);
-  }
-
-  // Each piece cut at its vertices, in order along it; pieces drawn twice count once.
-  std::vector<Edge> edges;
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> byEnds;
-  for (Piece& c : pieces) {
-    std::vector<std::pair<double, int>> along;
-    along.reserve(c.on.size());
-    for (const int v : c.on) {
-      double t = 0.0;
-      if (v == c.va) {
-        t = 0.0;
-      } else if (v == c.vb) {
-        t = c.bulge == 0.0 ? 1.0 : std::abs(c.arc.sweep);
-      } else if (c.bulge == 0.0) {
-        const Vec d = Sub(c.b, c.a);
-        t = Dot(Sub(vs[v], c.a), d) / Dot(d, d);
-      } else {
-        t = ArcParameter(c.arc, vs[v]);
-      }
-      along.emplace_back(t, v);
-    }
-    std::sort(along.begin(), along.end());
-    along.erase(std::unique(along.begin(), along.end(),
-                            [](const auto& a, const auto& b) { return a.second == b.second; }),
-                along.end());
-    for (std::size_t k = 0; k + 1 < along.size(); ++k) {
-      int from = along[k].second;
-      int to = along[k + 1].second;
-      if (from == to)
-        continue;
-      double bulge = 0.0;
-      if (c.bulge != 0.0 && along.size() == 2) {
-        bulge = c.bulge;  // the arc whole, its bulge as drawn
-      } else if (c.bulge != 0.0) {
-        const double turn = along[k + 1].first - along[k].first;
-        bulge = std::tan(turn / 4.0) * (c.bulge > 0.0 ? 1.0 : -1.0);
-      }
-      if (from > to) {
-        std::swap(from, to);
-        bulge = -bulge;
-      }
-      const std::uint64_t key =
-          (static_cast<std::uint64_t>(from) << 32) | static_cast<std::uint32_t>(to);
-      std::vector<std::size_t>& same = byEnds[key];
-      const bool drawnTwice = std::any_of(same.begin(), same.end(), [&](std::size_t e) {
-        return std::abs(edges[e].bulge - bulge) <= 1e-9 * std::max(1.0, std::abs(bulge));
-      });
-      if (drawnTwice)
-        continue;
-      same.push_back(edges.size());
-      edges.push_back({from, to, bulge});
-    }
-  }
+  if (OnAnyPiece(pieces, p, tol))
+    return {};
+  AddMeetings(pieces, PairsOfMeetingBoxes(pieces, tol), vs, tol);
+  const std::vector<Edge> edges = CutAtVertices(pieces, vs);
   if (edges.empty())
     return unsure;
-
-  // Half-edges around each vertex, anticlockwise by the direction they leave in; among those
-  // leaving the same way, the one turning further left comes later.
-  std::vector<HalfEdge> hs;
-  hs.reserve(edges.size() * 2);
-  for (const Edge& e : edges) {
-    hs.push_back(MakeHalfEdge(vs, e.from, e.to, e.bulge));
-    hs.push_back(MakeHalfEdge(vs, e.to, e.from, -e.bulge));
-  }
-  std::vector<std::vector<int>> around(vs.size());
-  for (std::size_t h = 0; h < hs.size(); ++h)
-    around[static_cast<std::size_t>(hs[h].from)].push_back(static_cast<int>(h));
-  std::vector<std::size_t> slot(hs.size());
-  for (std::vector<int>& list : around) {
-    std::sort(list.begin(), list.end(), [&](int a, int b) {
-      const HalfEdge& x = hs[static_cast<std::size_t>(a)];
-      const HalfEdge& y = hs[static_cast<std::size_t>(b)];
-      return x.angle < y.angle || (x.angle == y.angle && x.curvature < y.curvature);
-    });
-    for (std::size_t k = 0; k < list.size(); ++k)
-      slot[static_cast<std::size_t>(list[k])] = k;
-  }
-  // The face on the left of u -> v goes on, at v, with the half-edge next clockwise from v -> u.
-  const auto next = [&](int h) {
-    const int twin = h ^ 1;
-    const std::vector<int>& list =
-        around[static_cast<std::size_t>(hs[static_cast<std::size_t>(h)].to)];
-    const std::size_t k = slot[static_cast<std::size_t>(twin)];
-    return list[(k + list.size() - 1) % list.size()];
-  };
-
-  // Every face's walk; the region is the smallest anticlockwise walk winding around p.
-  std::vector<char> seen(hs.size(), 0);
-  std::vector<int> best;
-  double bestArea = std::numeric_limits<double>::infinity();
-  for (std::size_t start = 0; start < hs.size(); ++start) {
-    if (seen[start])
-      continue;
-    std::vector<int> walk;
-    for (int h = static_cast<int>(start); !seen[static_cast<std::size_t>(h)]; h = next(h)) {
-      seen[static_cast<std::size_t>(h)] = 1;
-      walk.push_back(h);
-    }
-    const double area = WalkArea(vs, hs, walk);
-    if (!(area > 0.0) || area >= bestArea)
-      continue;
-    if (Winding(vs, hs, walk, p) == 0)
-      continue;
-    bestArea = area;
-    best = std::move(walk);
-  }
-  if (best.empty())
+  const HalfEdges graph(vs, edges);
+  const std::vector<int> face = FaceAround(graph, vs, p);
+  if (face.empty())
     return unsure;
-
-  // Its outer boundary: without the pieces walked both ways (dangles, bridges) and without the
-  // loops of islands (clockwise), the one anticlockwise loop left.
-  std::vector<char> inWalk(hs.size(), 0);
-  for (const int h : best)
-    inWalk[static_cast<std::size_t>(h)] = 1;
-  std::vector<int> kept;
-  for (const int h : best)
-    if (!inWalk[static_cast<std::size_t>(h ^ 1)])
-      kept.push_back(h);
-  std::vector<int> outer;
-  double outerArea = 0.0;
-  for (std::vector<int>& loop : Loops(hs, kept)) {
-    const double area = WalkArea(vs, hs, loop);
-    if (area > outerArea) {
-      outerArea = area;
-      outer = std::move(loop);
-    }
-  }
+  const std::vector<int> outer = OuterLoop(graph.all(), vs, face);
   if (outer.size() < 2)
     return unsure;
-
-  Box2 box{vs[hs[static_cast<std::size_t>(outer[0])].from].x,
-           vs[hs[static_cast<std::size_t>(outer[0])].from].y,
-           vs[hs[static_cast<std::size_t>(outer[0])].from].x,
-           vs[hs[static_cast<std::size_t>(outer[0])].from].y};
-  Outline o;
-  for (const int h : outer) {
-    const HalfEdge& e = hs[static_cast<std::size_t>(h)];
-    const Box2 b = CurveBox(vs[e.from], vs[e.to], e.bulge);
-    Include(box, {b.minX, b.minY, 0.0});
-    Include(box, {b.maxX, b.maxY, 0.0});
-    o.vertices.push_back(vs[e.from]);
-    o.bulges.push_back(e.bulge);
-  }
+  Box2 box{};
+  Outline o = OutlineOf(graph.all(), vs, outer, box);
   if (window) {
     // Certain only when no curve outside the window comes near the face.
     const double margin = 4.0 * tol;
@@ -731,18 +695,7 @@ BoundarySet::Result BoundarySet::TraceIn(const std::vector<int>& keys, const Poi
           box.maxX < window->maxX - margin && box.maxY < window->maxY - margin))
       return unsure;
   }
-  // From the lowest vertex, the leftmost on a tie.
-  std::size_t first = 0;
-  for (std::size_t k = 1; k < o.vertices.size(); ++k) {
-    const Point& a = o.vertices[k];
-    const Point& b = o.vertices[first];
-    if (a.y < b.y || (a.y == b.y && a.x < b.x))
-      first = k;
-  }
-  std::rotate(o.vertices.begin(), o.vertices.begin() + static_cast<std::ptrdiff_t>(first),
-              o.vertices.end());
-  std::rotate(o.bulges.begin(), o.bulges.begin() + static_cast<std::ptrdiff_t>(first),
-              o.bulges.end());
+  StartAtLowest(o);
   return {true, std::move(o)};
 }
 

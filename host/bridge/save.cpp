@@ -173,8 +173,7 @@ void Writer::Materialise() {
   rebuilt.clear();
 }
 
-void Writer::Run() {
-  // Layers: changed ones updated in place, new ones added.
+void Writer::UpdateLayers() {
   if (dxf::Table* table = doc.FindTable("LAYER")) {
     for (const LayerRecord& l : d.layers) {
       const auto link = s.layers.find(l.id);
@@ -205,8 +204,9 @@ void Writer::Run() {
       dxf::Update(rec, *data);
     }
   }
+}
 
-  // Containers of the source, rebuilt in the same places of doc.
+std::vector<std::string> Writer::RebuildContainers() {
   if (const dxf::Section* entities = s.document.FindSection("ENTITIES"))
     Rebuild(-1, entities->records);
   std::vector<std::string> deleted;
@@ -233,8 +233,10 @@ void Writer::Run() {
       }
     }
   }
+  return deleted;
+}
 
-  // Entities made in the session, in the order made, into the spaces and the loaded blocks.
+void Writer::AddEntitiesMade() {
   for (const auto& [id, e] : d.entities) {
     if (Written(id))
       continue;
@@ -253,8 +255,9 @@ void Writer::Run() {
     AddNew(e, &blocks.blocks[static_cast<std::size_t>(link->second)], false);
     MarkWritten(id);
   }
+}
 
-  // Blocks deleted in the session go; blocks made in it come, with their entities.
+void Writer::RemoveBlocks(const std::vector<std::string>& deleted) {
   for (const std::string& name : deleted) {
     changed = true;
     // The containers rebuilt after the block move up one place.
@@ -271,6 +274,9 @@ void Writer::Run() {
     }
     dxf::RemoveBlock(doc, name);
   }
+}
+
+void Writer::AddBlocksMade() {
   for (const BlockRecord& b : d.blocks) {
     if (s.blocks.count(b.id) || b.id == d.ModelSpaceId() || b.id == d.PaperSpaceId())
       continue;
@@ -284,11 +290,22 @@ void Writer::Run() {
       }
     }
   }
+}
 
+void Writer::UpdateHeader() {
   // A new drawing states every variable the host models; a loaded one changes what changed.
   WriteVariables(doc, d.vars, &s == &kNoSource);
   if (changed)
     WriteExtents(doc, d);
+}
+
+void Writer::Run() {
+  UpdateLayers();
+  const std::vector<std::string> deleted = RebuildContainers();
+  AddEntitiesMade();
+  RemoveBlocks(deleted);
+  AddBlocksMade();
+  UpdateHeader();
 }
 
 namespace {

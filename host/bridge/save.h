@@ -87,7 +87,21 @@ struct Writer {
 
   dxf::Block* DocBlock(std::string_view name) { return doc.FindBlock(name); }
 
+  // Writes the drawing into doc, in this order:
   void Run();
+  // Layers: changed ones updated in place, new ones added.
+  void UpdateLayers();
+  // The containers of the source, rebuilt in the same places of doc; gives the names of the
+  // loaded blocks the drawing no longer has.
+  std::vector<std::string> RebuildContainers();
+  // Entities made in the session, in the order made, into the spaces and the loaded blocks.
+  void AddEntitiesMade();
+  // Blocks deleted in the session go.
+  void RemoveBlocks(const std::vector<std::string>& deleted);
+  // Blocks made in the session come, with their entities.
+  void AddBlocksMade();
+  // The header's variables, and the drawing's extents when anything changed.
+  void UpdateHeader();
 };
 
 }  // namespace trivane::host::bridge
