@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace trivane {
@@ -39,5 +40,10 @@ int ToInteger(std::string_view text);
 // Text without its leading and trailing spaces and tabs (other characters, line ends included,
 // stay): how settings, session scripts and DXF group codes are read.
 std::string_view TrimBlanks(std::string_view text);
+
+// Names as a CAD compares them (layers, blocks, applications, settings keys, command words):
+// only the ASCII letters fold, a-z to A-Z; every other byte must match.
+std::string FoldAsciiUpper(std::string_view text);
+bool SameAsciiFolded(std::string_view a, std::string_view b);
 
 }  // namespace trivane

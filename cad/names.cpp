@@ -7,10 +7,6 @@
 namespace trivane::cad {
 namespace {
 
-char FoldAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -37,16 +33,8 @@ std::string Increment(std::string digits) {
 
 }  // namespace
 
-std::string FoldAsciiUpper(std::string_view name) {
-  std::string folded(name);
-  std::transform(folded.begin(), folded.end(), folded.begin(), FoldAscii);
-  return folded;
-}
-
 bool NamesEqual(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return FoldAscii(x) == FoldAscii(y);
-         });
+  return SameAsciiFolded(a, b);
 }
 
 bool StartsWithFolded(std::string_view name, std::string_view prefix) {

@@ -11,12 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace trivane::cad {
 
-// The name with a-z turned to A-Z and nothing else changed.
-std::string FoldAsciiUpper(std::string_view name);
-
-// Equal after ASCII folding.
+// Equal after ASCII folding (SameAsciiFolded; FoldAsciiUpper folds a name).
 bool NamesEqual(std::string_view a, std::string_view b);
 
 // `name` begins with `prefix` after ASCII folding.

@@ -6,6 +6,7 @@
 #include "app/controls.h"
 #include "app/settings.h"
 #include "app/support.h"
+#include "base/text.h"
 #include "geometry/numbers.h"
 
 namespace trivane::cli {
@@ -29,16 +30,6 @@ constexpr std::array kButtons{
 };
 
 constexpr std::string_view kBlanks = " \t";
-
-char FoldAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameWord(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return FoldAscii(x) == FoldAscii(y);
-         });
-}
 
 // The first word of `s` and the rest, blanks at its ends removed.
 std::pair<std::string_view, std::string_view> SplitWord(std::string_view s) {
@@ -92,15 +83,15 @@ class Parser {
     if (line.empty())
       return;
     const auto [keyword, rest] = SplitWord(line);
-    if (SameWord(keyword, "set"))
+    if (SameAsciiFolded(keyword, "set"))
       Add(where, line, ParseSet(where, rest));
-    else if (SameWord(keyword, "number"))
+    else if (SameAsciiFolded(keyword, "number"))
       Add(where, line, ParseNumber(where, rest));
-    else if (SameWord(keyword, "sysvar"))
+    else if (SameAsciiFolded(keyword, "sysvar"))
       Add(where, line, ParseSysvar(where, rest));
-    else if (SameWord(keyword, "click"))
+    else if (SameAsciiFolded(keyword, "click"))
       Add(where, line, ParseClick(where, rest));
-    else if (SameWord(keyword, "undo") && TrimBlanks(rest).empty())
+    else if (SameAsciiFolded(keyword, "undo") && TrimBlanks(rest).empty())
       Add(where, line, UndoAction{});
     else if (IsAnswerKeyword(keyword))
       Answer(where, keyword, rest);
@@ -114,8 +105,8 @@ class Parser {
 
  private:
   static bool IsAnswerKeyword(std::string_view w) {
-    return SameWord(w, "point") || SameWord(w, "entity") || SameWord(w, "select") ||
-           SameWord(w, "cancel");
+    return SameAsciiFolded(w, "point") || SameAsciiFolded(w, "entity") ||
+           SameAsciiFolded(w, "select") || SameAsciiFolded(w, "cancel");
   }
 
   void Add(const SourceLine& where, std::string_view line, Action action) {
@@ -129,7 +120,7 @@ class Parser {
     if (key.empty())
       throw LineError(where, "set needs a settings key and a value: set KEY VALUE");
     for (const app::SettingsKey& k : app::SettingsKeys()) {
-      if (SameWord(k.key, key))
+      if (SameAsciiFolded(k.key, key))
         return SetAction{std::string(k.key), std::string(value)};
     }
     std::string keys;
@@ -182,8 +173,8 @@ class Parser {
                                  std::string(kind) + " X1,Y1 X2,Y2");
     const Point a = PointOnLine(where, first, "a window corner");
     const Point b = PointOnLine(where, secondPoint, "a window corner");
-    return SameWord(kind, "window") ? host::UserAnswer::Window(a, b)
-                                    : host::UserAnswer::Crossing(a, b);
+    return SameAsciiFolded(kind, "window") ? host::UserAnswer::Window(a, b)
+                                           : host::UserAnswer::Crossing(a, b);
   }
 
   void Answer(const SourceLine& where, std::string_view keyword, std::string_view rest) {
@@ -191,19 +182,19 @@ class Parser {
       throw LineError(where, "an answer with no click above it: \"" + std::string(keyword) +
                                  "\" must follow the click whose prompt it answers");
     host::UserAnswer answer;
-    if (SameWord(keyword, "point")) {
+    if (SameAsciiFolded(keyword, "point")) {
       answer = host::UserAnswer::Point(PointOnLine(where, rest, "point"));
-    } else if (SameWord(keyword, "entity")) {
+    } else if (SameAsciiFolded(keyword, "entity")) {
       answer = host::UserAnswer::Pick(PointOnLine(where, rest, "entity"));
-    } else if (SameWord(keyword, "cancel")) {
+    } else if (SameAsciiFolded(keyword, "cancel")) {
       if (!rest.empty())
         throw LineError(where, "cancel takes nothing after it");
       answer = host::UserAnswer::Cancel();
     } else {
       const auto [kind, corners] = SplitWord(rest);
-      if (SameWord(kind, "all") && corners.empty())
+      if (SameAsciiFolded(kind, "all") && corners.empty())
         answer = host::UserAnswer::All();
-      else if (SameWord(kind, "window") || SameWord(kind, "crossing"))
+      else if (SameAsciiFolded(kind, "window") || SameAsciiFolded(kind, "crossing"))
         answer = Window(where, kind, corners);
       else
         throw LineError(where, "select needs all, window X1,Y1 X2,Y2 or crossing X1,Y1 X2,Y2");
@@ -226,8 +217,8 @@ const ButtonName* FindButton(std::string_view word) {
   word = TrimBlanks(word);
   const std::string ascii = AsciiDigits(word);
   for (const ButtonName& b : kButtons) {
-    if (word == b.caption || ascii == AsciiDigits(b.caption) || SameWord(word, b.alias) ||
-        SameWord(word, b.control))
+    if (word == b.caption || ascii == AsciiDigits(b.caption) || SameAsciiFolded(word, b.alias) ||
+        SameAsciiFolded(word, b.control))
       return &b;
   }
   return nullptr;

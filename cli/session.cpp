@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/settings.h"
+#include "base/text.h"
 #include "cad/objects.h"
 #include "cli/settings_file.h"
 #include "geometry/numbers.h"
@@ -88,14 +89,10 @@ class SessionSettings final : public app::SettingsStore {
   std::optional<app::IniDocument> file_;
 };
 
-bool SameAscii(std::string_view a, std::string_view b) {
-  return host::NamesEqual(a, b);
-}
-
 const app::SettingsKey& FindKey(std::string_view key) {
   static const std::vector<app::SettingsKey> keys = app::SettingsKeys();
   for (const app::SettingsKey& k : keys) {
-    if (SameAscii(k.key, key))
+    if (SameAsciiFolded(k.key, key))
       return k;
   }
   throw std::logic_error("unknown settings key " + std::string(key));

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/utf8.h"
 #include "cli/errors.h"
-#include "host/model/utf8.h"
 
 namespace trivane::cli {
 namespace {
@@ -27,24 +27,6 @@ int LineAt(std::string_view text, std::size_t offset) {
       ++line;
   }
   return line;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 enum class ByteOrder { LittleEndian, BigEndian };
@@ -81,7 +63,7 @@ std::string FromUtf16(std::string_view bytes, ByteOrder order) {
 std::optional<std::size_t> FirstBadUtf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    const std::optional<host::Utf8Sequence> seq = host::Utf8SequenceAt(s, i);
+    const std::optional<Utf8Sequence> seq = Utf8SequenceAt(s, i);
     if (!seq)
       return i;
     i += seq->length;

@@ -2,23 +2,15 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "cad/database.h"
 #include "cad/objects.h"
 #include "cli/errors.h"
 #include "cli/session.h"
 #include "geometry/numbers.h"
-#include "host/model/utf8.h"
 
 namespace trivane::cli {
 namespace {
-
-// East Asian wide and fullwidth characters, which a terminal shows two places wide.
-bool IsWide(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
-}
 
 std::string CsvCell(const std::string& cell) {
   if (cell.find_first_of(",\"\r\n") == std::string::npos)
@@ -36,8 +28,8 @@ std::string CsvCell(const std::string& cell) {
 
 std::size_t DisplayWidth(std::string_view text) {
   std::size_t width = 0;
-  for (char32_t c : host::DecodeUtf8(text))
-    width += IsWide(c) ? 2 : 1;
+  for (char32_t c : DecodeUtf8(text))
+    width += IsEastAsianWide(c) ? 2 : 1;
   return width;
 }
 

@@ -108,16 +108,7 @@ SectionLayout LayoutOfSection(std::string_view name) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    if (up(a[i]) != up(b[i])) {
-      return false;
-    }
-  }
-  return true;
+  return SameAsciiFolded(a, b);
 }
 
 std::string Document::AcadVersion() const {

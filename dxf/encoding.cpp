@@ -15,39 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
+#include "base/utf8.h"
+
 namespace trivane::dxf {
 
 namespace {
-
-char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string Upper(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    out += AsciiUpper(c);
-  }
-  return out;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Length of the UTF-8 sequence at s[i] and its code point; 0 when the bytes there are not a
 // well-formed sequence. Surrogates (the escaped bytes) are accepted on purpose.
@@ -129,7 +102,7 @@ void AppendEscape(std::string& out, std::uint32_t unit) {
 }  // namespace
 
 std::string IconvNameOfCodePage(std::string_view dwgCodePage) {
-  const std::string name = Upper(dwgCodePage);
+  const std::string name = FoldAsciiUpper(dwgCodePage);
   if (name == "UTF-8" || name == "UTF8") {
     return "";
   }

@@ -18,6 +18,11 @@ namespace trivane {
 
 namespace {
 
+// The magnitudes of the two products TwiceSignedArea(a, b, c) subtracts, added.
+double ProductMagnitude(const Point& a, const Point& b, const Point& c) {
+  return std::fabs((b.x - a.x) * (c.y - a.y)) + std::fabs((b.y - a.y) * (c.x - a.x));
+}
+
 constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
 
 // The points of a region numbered, for the tiling check: equal points (x and y, 0 and -0 alike)
@@ -97,13 +102,14 @@ bool TrianglesTilePolygon(std::span<const Point> polygon, std::span<const Triang
                    [](const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }))
     return false;
   // Twice the polygon's area by the shoelace sum about its first vertex, and the sum of the
-  // magnitudes of its terms for the error bound.
+  // magnitudes of the products in its terms for the error bound: a term is the difference of two
+  // products, which may cancel (a sliver between far corners), and its rounding is that of the
+  // products, not of the small difference.
   const Point& o = polygon.front();
   double shoelace = 0.0, magnitude = 0.0;
   for (std::size_t k = 1; k + 1 < polygon.size(); ++k) {
-    const double term = TwiceSignedArea(o, polygon[k], polygon[k + 1]);
-    shoelace += term;
-    magnitude += std::fabs(term);
+    shoelace += TwiceSignedArea(o, polygon[k], polygon[k + 1]);
+    magnitude += ProductMagnitude(o, polygon[k], polygon[k + 1]);
   }
   if (shoelace == 0)
     return false;
@@ -133,9 +139,8 @@ bool TrianglesTilePolygon(std::span<const Point> polygon, std::span<const Triang
     sides.push_back(NumberedSide::Of(*c1, second, false));
     sides.push_back(NumberedSide::Of(second, third, false));
     sides.push_back(NumberedSide::Of(third, *c1, false));
-    const double twice = std::fabs(TwiceSignedArea(t.p1, t.p2, t.p3));
-    sum += twice;
-    magnitude += twice;
+    sum += std::fabs(TwiceSignedArea(t.p1, t.p2, t.p3));
+    magnitude += ProductMagnitude(t.p1, t.p2, t.p3);
   }
 
   // Each pair of points, both ways: the triangles' sides a -> b beyond the region's own must be

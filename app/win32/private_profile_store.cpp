@@ -5,6 +5,7 @@
 
 #include "app/support.h"
 #include "app/win32/wide_text.h"
+#include "base/text.h"
 #include "base/win/handles.h"
 
 namespace trivane::app::win32 {
@@ -26,12 +27,6 @@ std::string StoredValue(std::string_view value) {
   if (blanksAtEnds || quoted)
     return "\"" + std::string(value) + "\"";
   return std::string(value);
-}
-
-bool SameAsciiFolded(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 // The names of the section's keys (GetPrivateProfileStringW without a key name: each name ended

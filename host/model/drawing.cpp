@@ -3,23 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/text.h"
+
 namespace trivane::host {
 
 std::string FoldName(std::string_view name) {
-  std::string s(name);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
+  return FoldAsciiUpper(name);
 }
 
 bool NamesEqual(std::string_view a, std::string_view b) {
-  const auto fold = [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return fold(x) == fold(y); });
+  return SameAsciiFolded(a, b);
 }
 
 Drawing::Drawing() {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <utility>
 
-#include "host/model/utf8.h"
+#include "base/utf8.h"
 
 namespace trivane::host {
 namespace {
@@ -20,13 +20,6 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 constexpr int kMaxInsertDepth = 16;
-
-bool IsFullWidth(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
-}
 
 Point Rotated(double x, double y, double angle) {
   const double c = std::cos(angle), s = std::sin(angle);
@@ -275,7 +268,7 @@ bool Box::Contains(const Point& p) const {
 double EstimatedTextWidth(const TextShape& t) {
   double em = 0.0;
   for (char32_t c : DecodeUtf8(t.string))
-    em += IsFullWidth(c) ? 1.0 : 0.8;
+    em += IsEastAsianWide(c) ? 1.0 : 0.8;
   return em * t.height * t.widthFactor;
 }
 

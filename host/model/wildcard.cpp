@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/model/utf8.h"
+#include "base/utf8.h"
 
 namespace trivane::host {
 namespace {

@@ -509,6 +509,10 @@ TEST(SplitTiling, GuardTellsATilingFromAreasThatAddUp) {
   const Points square = {P(0, 0), P(2, 0), P(2, 2), P(0, 2)};
   const Points withSidePoint = {P(0, 0), P(1, 0), P(2, 0), P(2, 2), P(0, 2)};
   const Points touching = {P(0, 0), P(1, 0), P(1, 1), P(2, 1), P(2, 2), P(1, 2), P(1, 1), P(0, 1)};
+  // Two slivers between corners 3000 apart: each area term is a small difference of products of
+  // 9e6, whose rounding the area check must allow for.
+  const Points slivers = {P(3000.000000001, 3000.1), P(9.999999999999999e-05, 0), P(3000, 3000),
+                          P(6000, 0), P(6000.0000000001, 0)};
   struct Case {
     const char* name;
     Points region;
@@ -548,6 +552,12 @@ TEST(SplitTiling, GuardTellsATilingFromAreasThatAddUp) {
         {P(1, 0), P(1, 1), P(0, 0)},
         {P(1, 1), P(0, 1), P(0, 0)}},
        false},
+      {"slivers between far corners",
+       slivers,
+       {{slivers[0], slivers[1], slivers[2]},
+        {slivers[0], slivers[2], slivers[4]},
+        {slivers[2], slivers[3], slivers[4]}},
+       true},
   };
   for (const Case& c : cases) {
     for (const bool reversed : {false, true}) {
