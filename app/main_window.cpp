@@ -149,7 +149,7 @@ void TForm1::SetFocus(std::string_view control) {
 void TForm1::FormCreate() {
   state_.link.ProgId = kDefaultProgId;
   state_.link.CadName = kDefaultCadName;
-  state_.numbers = commands::NumberSettings{};  // Keta 2, 4, 2; Nagasa, Menseki, Goukei 1
+  state_.numbers = commands::NumberSettings{};  // decimals 2, 4, 2; rounding half up
 
   LoadSettings(*this, settings_, screen_);
 
@@ -253,6 +253,25 @@ void TForm1::SetItemIndex(std::string_view control, int index) {
 
 // ---------------------------------------------------------------------------------------------
 // commands::ToolWindow
+
+commands::CommandSettings TForm1::ReadSettings() const {
+  return ReadCommandSettings(*this);
+}
+
+int TForm1::NextNumber() const {
+  return Position("UpDown4");
+}
+
+void TForm1::SetNextNumber(int number) {
+  SetPosition("UpDown4", number);
+}
+
+void TForm1::SetReversalEnabled(bool enabled) {
+  SetEnabled("Button9", enabled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls by name
 
 std::string TForm1::Text(std::string_view control) const {
   return Get(control).text;
@@ -451,13 +470,13 @@ void TForm1::RadioGroup1Click() {
 }
 
 void TForm1::UpDown2Click() {
-  state_.numbers.Keta1 = Position("UpDown2");
+  state_.numbers.lengthDecimals = Position("UpDown2");
 }
 void TForm1::UpDown6Click() {
-  state_.numbers.Keta2 = Position("UpDown6");
+  state_.numbers.areaDecimals = Position("UpDown6");
 }
 void TForm1::UpDown1Click() {
-  state_.numbers.Keta3 = Position("UpDown1");
+  state_.numbers.totalDecimals = Position("UpDown1");
 }
 
 int TForm1::CheckedIndex(std::initializer_list<std::string_view> buttons) const {
@@ -473,17 +492,17 @@ int TForm1::CheckedIndex(std::initializer_list<std::string_view> buttons) const 
 // The rounding mode is the index of the checked button: 0 切捨, 1 四捨, 2 切上.
 void TForm1::RadioButton1Click() {
   if (int mode = CheckedIndex({"RadioButton1", "RadioButton2", "RadioButton3"}); mode >= 0)
-    state_.numbers.Nagasa = static_cast<RoundingMode>(mode);
+    state_.numbers.lengthRounding = static_cast<RoundingMode>(mode);
 }
 
 void TForm1::RadioButton4Click() {
   if (int mode = CheckedIndex({"RadioButton4", "RadioButton5", "RadioButton6"}); mode >= 0)
-    state_.numbers.Menseki = static_cast<RoundingMode>(mode);
+    state_.numbers.areaRounding = static_cast<RoundingMode>(mode);
 }
 
 void TForm1::RadioButton7Click() {
   if (int mode = CheckedIndex({"RadioButton7", "RadioButton8", "RadioButton9"}); mode >= 0)
-    state_.numbers.Goukei = static_cast<RoundingMode>(mode);
+    state_.numbers.totalRounding = static_cast<RoundingMode>(mode);
 }
 
 void TForm1::CheckBox3Click() {

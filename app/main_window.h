@@ -89,15 +89,23 @@ class TForm1 final : public commands::ToolWindow {
   void SetChecked(std::string_view control, bool checked);
   void SetItemIndex(std::string_view control, int index);
 
-  // commands::ToolWindow
-  std::string Text(std::string_view control) const override;
-  int Position(std::string_view upDown) const override;
-  void SetPosition(std::string_view upDown, int position) override;
-  bool Checked(std::string_view control) const override;
-  int ItemIndex(std::string_view control) const override;
+  // commands::ToolWindow: the settings by the table of keys (ReadCommandSettings), the next
+  // number in UpDown4 (shown in Edit16), the reversal "a-b反転" is Button9.
+  commands::CommandSettings ReadSettings() const override;
+  int NextNumber() const override;
+  void SetNextNumber(int number) override;
+  void SetReversalEnabled(bool enabled) override;
+
+  // Controls by name.
+  std::string Text(std::string_view control) const;
+  int Position(std::string_view upDown) const;
+  // Sets an up-down's position (clamped to its range) and shows it in its associated edit.
+  void SetPosition(std::string_view upDown, int position);
+  bool Checked(std::string_view control) const;
+  int ItemIndex(std::string_view control) const;
   // Controls that are never enabled (Button14, Edit21, Edit22, Button7, CheckBox1, CheckBox4...)
   // refuse to be enabled with std::logic_error.
-  void SetEnabled(std::string_view control, bool enabled) override;
+  void SetEnabled(std::string_view control, bool enabled);
   bool Enabled(std::string_view control) const;
   bool Visible(std::string_view control) const;
 

@@ -1,5 +1,5 @@
-// What the drawing commands share: the start of a command, the messages, and reading the tool
-// window's settings at the moment a command runs.
+// What the drawing commands share: the start of a command, the messages, the label and marker
+// formats of the settings, and the number field.
 #pragma once
 
 #include <exception>
@@ -40,7 +40,7 @@ inline constexpr std::string_view kLineEntity = "AcDbLine";
 inline constexpr std::string_view kPolylineEntity = "AcDbPolyline";
 
 // Every drawing command but the base-line ones, right after finding the CAD running: empties the
-// creation list, switches recording off and disables "a-b反転" (Button9).
+// creation list, switches recording off and withdraws "a-b反転".
 void ResetCreationList(CommandContext& c);
 
 // The application object of the last attach.
@@ -91,32 +91,16 @@ void RunDrawingCommand(CommandContext& c, Body&& body) {
   });
 }
 
-// --- Settings, read when the command needs them -------------------------------------------------
+// --- Settings and the number field ---------------------------------------------------------------
 
-// An edit's text as a decimal number ("." as decimal point); NumberConversionError otherwise.
-double ReadDecimal(const ToolWindow& window, std::string_view edit);
+// The length label format: text height h and scale as the command took them, decimals and mode
+// from the length settings (lengthDecimals, lengthRounding).
+annotate::LabelFormat LabelFormatOf(const CommandSettings& s, double h, double scale);
 
-// The layers named on the settings page.
-struct CommandLayers {
-  std::string text;    // Edit12: labels, marker circles, number texts
-  std::string side;    // Edit15: side and cut lines
-  std::string height;  // Edit19: height lines
-};
-CommandLayers ReadLayers(const ToolWindow& window);
+// The marker of the next triangle: the number the "No." field shows at this moment, the radius
+// and number height (NumberConversionError when either is no number), and the text layer.
+annotate::MarkerStyle MarkerStyleOf(const CommandContext& c, const CommandSettings& s);
 
-// "三斜" (base and height) chosen in RadioGroup1.
-bool BaseHeightMethod(const ToolWindow& window);
-
-// The length label format: text height h and scale as read by the command, decimals and mode
-// from the length settings (Keta1, Nagasa).
-annotate::LabelFormat LabelFormatOf(const CommandContext& c, double h, double scale);
-
-// The marker of the next triangle: the number shown in the "No." field, the radius (Edit6) and
-// number height (Edit5), and the text layer (Edit12).
-annotate::MarkerStyle ReadMarkerStyle(const CommandContext& c);
-
-// The next triangle number (the position of UpDown4, shown in Edit16).
-int TriangleNumber(const ToolWindow& window);
 // After a triangle is labelled: the number field steps to the next number.
 void StepTriangleNumber(CommandContext& c);
 // Can `count` triangles take numbers from the next number on, all below the top of the field

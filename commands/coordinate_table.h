@@ -51,8 +51,9 @@ std::string PointName(int number);
 
 // The table's texts: the corners in table order named from `firstNumber`; X, Y and Yn+1-Yn-1 in
 // metres with 3 decimals; the products, 倍面積 and 面積 by the area decimals and rule
-// (Keta2/Menseki); 地積 truncated to the final decimals (Keta3), followed by the blanks that line
-// it up with the areas. Widths, row and text heights are those of the Heron's formula table.
+// (areaDecimals/areaRounding); 地積 truncated to the final decimals (totalDecimals), followed by
+// the blanks that line it up with the areas. Widths, row and text heights are those of the Heron's
+// formula table.
 TableLayout LayoutCoordinateTable(const AreaTableInputs& inputs, const NumberSettings& numbers,
                                   const CoordinateArea& area, int firstNumber);
 

@@ -23,7 +23,8 @@ void Button13Click(CommandContext& c);
 // in one message with their count and area. No segment at all: the message
 // "線分またはポリラインではありません．."; fewer than three: nothing, silently; no land at all:
 // kNoLandText.
-void TrianglesFromLineGroup(CommandContext& c, const cad::Application& application);
+void TrianglesFromLineGroup(CommandContext& c, const CommandSettings& s,
+                            const cad::Application& application);
 
 // The messages of the land the lines draw. kLandNotTriangleText: {} the number of pieces that are
 // not triangles, {} their area at the area decimals (drawing units over the scale, squared).

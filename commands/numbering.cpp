@@ -92,7 +92,7 @@ int NumberAfter(int key) {
 }
 
 void Button4Click(CommandContext& c) {
-  c.window.SetPosition("UpDown4", 1);
+  c.window.SetNextNumber(1);
   if (!cad::IsCadRunning(c.link))
     return;
   RunSilently([&] {
@@ -106,7 +106,7 @@ void Button4Click(CommandContext& c) {
     ReadTriangleRecords(*set, records);
     if (records.empty() || NumberText(records.back()).empty())
       return;
-    c.window.SetPosition("UpDown4", NumberAfter(RecordNumberKey(records.back())));
+    c.window.SetNextNumber(NumberAfter(RecordNumberKey(records.back())));
   });
 }
 

@@ -20,14 +20,14 @@ void Button10Click(CommandContext& c, std::string_view sender);
 
 // All the work after the pick: the boundary around p (erased again once read), the split with its
 // cut lines on the side-line layer, then, with `annotate`, the labelling pass.
-void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, const Point& p,
-                        bool annotate);
+void SplitRegionAtPoint(CommandContext& c, const CommandSettings& s,
+                        const cad::Application& application, const Point& p, bool annotate);
 
 // The labelling pass over triangles in order: length labels (three sides in "ﾍﾛﾝ"; base and
 // height in "三斜", with the height line on the height layer), each side shared by triangles of
 // this pass labelled once; then the numbered marker; then the number steps up. h and scale are
 // the label height and the scale divisor the command read.
-void LabelTriangles(CommandContext& c, const cad::Document& document,
+void LabelTriangles(CommandContext& c, const CommandSettings& s, const cad::Document& document,
                     std::span<const Triangle> triangles, double h, double scale,
                     const annotate::AngleSettings& angles);
 

@@ -24,7 +24,8 @@ void Button8Click(CommandContext& c);
 // the first, far end of the second): the third side is drawn between the far ends, then the labels
 // (the height label before the base label in "三斜", the height line on the side-line layer) and
 // the marker; the number steps up.
-void TriangleFromTwoSides(CommandContext& c, const cad::Document& document, const Point& a1,
-                          const Point& a2, const Point& b1, const Point& b2);
+void TriangleFromTwoSides(CommandContext& c, const CommandSettings& s,
+                          const cad::Document& document, const Point& a1, const Point& a2,
+                          const Point& b1, const Point& b2);
 
 }  // namespace trivane::commands

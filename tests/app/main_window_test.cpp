@@ -166,16 +166,16 @@ TEST_F(MainWindowTest, MethodSwitchRenamesThePageAndSwapsTheWidthFields) {
 }
 
 TEST_F(MainWindowTest, RadioButtonCheckedFromCodeRaisesOnlyWhenItWasNotChecked) {
-  state().numbers.Nagasa = static_cast<RoundingMode>(9);
+  state().numbers.lengthRounding = static_cast<RoundingMode>(9);
   form().SetChecked("RadioButton2", true);  // already checked: nothing raised
-  EXPECT_EQ(state().numbers.Nagasa, static_cast<RoundingMode>(9));
+  EXPECT_EQ(state().numbers.lengthRounding, static_cast<RoundingMode>(9));
   form().SetChecked("RadioButton1", true);
-  EXPECT_EQ(state().numbers.Nagasa, RoundingMode::kTruncate);
+  EXPECT_EQ(state().numbers.lengthRounding, RoundingMode::kTruncate);
   EXPECT_FALSE(form().Checked("RadioButton2"));
   ASSERT_TRUE(form().Click("RadioButton6"));
-  EXPECT_EQ(state().numbers.Menseki, RoundingMode::kRoundUp);
+  EXPECT_EQ(state().numbers.areaRounding, RoundingMode::kRoundUp);
   ASSERT_TRUE(form().Click("RadioButton7"));
-  EXPECT_EQ(state().numbers.Goukei, RoundingMode::kTruncate);
+  EXPECT_EQ(state().numbers.totalRounding, RoundingMode::kTruncate);
   // Each group keeps its own checked button.
   EXPECT_TRUE(form().Checked("RadioButton1"));
   EXPECT_TRUE(form().Checked("RadioButton6"));
@@ -192,9 +192,10 @@ TEST_F(MainWindowTest, UpDownsStepWithinTheirRangeAndShowInTheirEdits) {
     int commands::NumberSettings::*decimals;
     int expectedDecimals;
   } cases[] = {
-      {"UpDown2", UpDownButton::Up, 10, "Edit7", "6", &commands::NumberSettings::Keta1, 6},
-      {"UpDown6", UpDownButton::Down, 10, "Edit18", "0", &commands::NumberSettings::Keta2, 0},
-      {"UpDown1", UpDownButton::Up, 1, "Edit4", "3", &commands::NumberSettings::Keta3, 3},
+      {"UpDown2", UpDownButton::Up, 10, "Edit7", "6", &commands::NumberSettings::lengthDecimals, 6},
+      {"UpDown6", UpDownButton::Down, 10, "Edit18", "0", &commands::NumberSettings::areaDecimals,
+       0},
+      {"UpDown1", UpDownButton::Up, 1, "Edit4", "3", &commands::NumberSettings::totalDecimals, 3},
       {"UpDown3", UpDownButton::Down, 1, "Edit8", "100", nullptr, 0},
       {"UpDown3", UpDownButton::Down, 5, "Edit8", "1", nullptr, 0},
       {"UpDown3", UpDownButton::Up, 9, "Edit23", "3", nullptr, 0},
@@ -224,6 +225,45 @@ TEST_F(MainWindowTest, TypingTheNextNumberMovesUpDown4) {
   EXPECT_EQ(form().Position("UpDown4"), 5000);  // not a number: the position stays
   form().SetPosition("UpDown4", kMaxTriangleNumber + 1);
   EXPECT_EQ(form().Text("Edit16"), "32767");  // clamped; no thousands separator
+}
+
+// Each setting a command reads comes from its own control: every edit gets a text of its own.
+TEST_F(MainWindowTest, CommandSettingsAreReadFromTheirControls) {
+  using S = commands::CommandSettings;
+  const struct {
+    const char* edit;
+    std::string S::*text;
+    commands::DecimalText S::*number;
+  } kEdits[] = {
+      {"Edit1", nullptr, &S::sideA},        {"Edit2", nullptr, &S::sideB},
+      {"Edit3", nullptr, &S::labelHeight},  {"Edit5", nullptr, &S::numberHeight},
+      {"Edit6", nullptr, &S::markerRadius}, {"Edit9", nullptr, &S::tableTextHeight},
+      {"Edit10", nullptr, &S::rowHeight},   {"Edit13", nullptr, &S::rotation},
+      {"Edit14", nullptr, &S::arrowSize},   {"Edit17", nullptr, &S::multiplier},
+      {"Edit11", &S::heronWidths, nullptr}, {"Edit20", &S::baseHeightWidths, nullptr},
+      {"Edit12", &S::textLayer, nullptr},   {"Edit15", &S::sideLayer, nullptr},
+      {"Edit19", &S::heightLayer, nullptr},
+  };
+  for (const auto& k : kEdits)
+    form().SetText(k.edit, std::string("text of ") + k.edit);
+  ASSERT_TRUE(form().ClickUpDown("UpDown3", UpDownButton::Down));
+  ASSERT_TRUE(form().SelectItem("RadioGroup1", 1));
+  form().SetChecked("CheckBox2", false);
+  form().SetChecked("CheckBox3", false);
+  form().SetChecked("CheckBox5", true);
+  state().numbers.areaDecimals = 5;
+
+  const S s = form().ReadSettings();
+  for (const auto& k : kEdits) {
+    SCOPED_TRACE(k.edit);
+    EXPECT_EQ(k.text ? s.*k.text : (s.*k.number).text, std::string("text of ") + k.edit);
+  }
+  EXPECT_EQ(s.scale.text, "100");
+  EXPECT_TRUE(s.BaseHeight());
+  EXPECT_FALSE(s.allTexts);
+  EXPECT_FALSE(s.leader);
+  EXPECT_TRUE(s.wellShaped);
+  EXPECT_EQ(s.numbers.areaDecimals, 5);
 }
 
 TEST_F(MainWindowTest, ArrowCheckBoxEnablesTheArrowSize) {
@@ -292,7 +332,7 @@ TEST_F(MainWindowTest, SharedHandlerTellsItsThreeButtonsApart) {
   form().RegisterCommand("Button10Click", [&](commands::CommandContext& ctx, std::string_view s) {
     senders.emplace_back(s);
     EXPECT_EQ(&ctx.window, &form());
-    EXPECT_EQ(&ctx.numbers, &state().numbers);
+    EXPECT_EQ(ctx.window.ReadSettings().numbers.areaDecimals, state().numbers.areaDecimals);
     EXPECT_EQ(&ctx.link, &state().link);
     EXPECT_EQ(&ctx.creation, &state().creation);
     EXPECT_EQ(&ctx.LastBaseTriangle, &state().LastBaseTriangle);

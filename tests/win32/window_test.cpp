@@ -260,8 +260,8 @@ TEST_F(WindowTest, UpDownsCountInTheirEdits) {
     EXPECT_EQ(Form().Text(c.edit), c.text);
     EXPECT_EQ(SendMessageW(upDown, UDM_GETPOS32, 0, 0), Form().Position(c.upDown));
   }
-  EXPECT_EQ(app_->State().numbers.Keta1, 1);
-  EXPECT_EQ(app_->State().numbers.Keta2, 5);
+  EXPECT_EQ(app_->State().numbers.lengthDecimals, 1);
+  EXPECT_EQ(app_->State().numbers.areaDecimals, 5);
   EXPECT_EQ(WindowText(Native("Edit23")), "2");
 }
 
@@ -286,7 +286,7 @@ TEST_F(WindowTest, ClicksAndTypingReachTheModel) {
   EXPECT_EQ(Form().Text("Edit12"), "文字層");
 
   ClickButton(Native("RadioButton6"));
-  EXPECT_EQ(app_->State().numbers.Menseki, RoundingMode::kRoundUp);
+  EXPECT_EQ(app_->State().numbers.areaRounding, RoundingMode::kRoundUp);
   EXPECT_EQ(SendMessageW(Native("RadioButton5"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
   // The next number typed digit by digit: its up-down follows without upsetting the typing.
