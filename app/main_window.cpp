@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/command_buttons.h"
 #include "app/support.h"
 #include "app/target_cad_form.h"
 #include "cad/connection.h"
@@ -208,7 +209,7 @@ void TForm1::SetChecked(std::string_view control, bool checked) {
     c.checked = checked;
     Notify(c.name);
     if (!c.onClick.empty())
-      Raise(c.onClick, c.name);
+      Raise(c.onClick);
     return;
   }
   // Radio buttons: checking one unchecks the others of its group; only a change raises.
@@ -230,7 +231,7 @@ void TForm1::SetChecked(std::string_view control, bool checked) {
   c.checked = true;
   Notify(c.name);
   if (!c.onClick.empty())
-    Raise(c.onClick, c.name);
+    Raise(c.onClick);
 }
 
 void TForm1::SetItemIndex(std::string_view control, int index) {
@@ -248,7 +249,7 @@ void TForm1::SetItemIndex(std::string_view control, int index) {
   c.itemIndex = index;
   Notify(c.name);
   if (!c.onClick.empty())
-    Raise(c.onClick, c.name);
+    Raise(c.onClick);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,48 +324,42 @@ bool TForm1::Visible(std::string_view control) const {
 // ---------------------------------------------------------------------------------------------
 // Handlers raised by controls
 
-const std::vector<std::string_view>& TForm1::CommandHandlerNames() {
-  static const std::vector<std::string_view> names = {
-      "Button10Click", "Button13Click", "Button8Click",  "Button1Click",
-      "Button9Click",  "Button4Click",  "Button3Click",  "Button2Click",
-      "Button5Click",  "Button11Click", "Button15Click",
-  };
-  return names;
-}
-
-void TForm1::RegisterCommand(std::string_view handlerName, CommandHandler handler) {
-  const auto& names = CommandHandlerNames();
-  if (std::find(names.begin(), names.end(), handlerName) == names.end())
-    throw std::invalid_argument("no button raises " + Quoted(handlerName));
+void TForm1::RegisterCommand(std::string_view button, CommandHandler handler) {
+  const auto buttons = CommandButtons();
+  if (std::none_of(buttons.begin(), buttons.end(),
+                   [&](const CommandButton& b) { return b.control == button; }))
+    throw std::invalid_argument(Quoted(button) + " is no command button");
   if (handler)
-    commands_[std::string(handlerName)] = std::move(handler);
+    commands_[std::string(button)] = std::move(handler);
   else
-    commands_.erase(std::string(handlerName));
+    commands_.erase(std::string(button));
 }
 
-void TForm1::Raise(std::string_view handler, std::string_view sender) {
-  if (auto it = ClickHandlers().find(handler); it != ClickHandlers().end()) {
+void TForm1::Raise(std::string_view handler) {
+  if (auto it = ClickHandlers().find(handler); it != ClickHandlers().end())
     (this->*(it->second))();
-    return;
-  }
-  if (auto it = commands_.find(handler); it != commands_.end()) {
-    // Copied: the handler may re-register itself while it runs.
-    CommandHandler command = it->second;
-    commands::CommandContext context = state_.Context(*this);
-    try {
-      command(context, sender);
-    } catch (const cad::AutomationError& e) {
-      // A CAD that died or refused the call mid-command: one message, and the window goes on.
-      const cad::CadFault fault = cad::CadFaultOf(e.code());
-      if (fault == cad::CadFault::None)
-        throw;
-      cad::EndCommandOnCadFault(state_.link, fault);
-    }
-  }
 }
 
-void TForm1::RaiseGuarded(std::string_view handler, std::string_view sender) {
-  RunGuarded(state_.platform(), [&] { Raise(handler, sender); });
+void TForm1::RaiseGuarded(std::string_view handler) {
+  RunGuarded(state_.platform(), [&] { Raise(handler); });
+}
+
+void TForm1::RunCommand(std::string_view button) {
+  auto it = commands_.find(button);
+  if (it == commands_.end())
+    return;
+  // Copied: the handler may re-register itself while it runs.
+  CommandHandler command = it->second;
+  commands::CommandContext context = state_.Context(*this);
+  try {
+    command(context);
+  } catch (const cad::AutomationError& e) {
+    // A CAD that died or refused the call mid-command: one message, and the window goes on.
+    const cad::CadFault fault = cad::CadFaultOf(e.code());
+    if (fault == cad::CadFault::None)
+      throw;
+    cad::EndCommandOnCadFault(state_.link, fault);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,6 +393,10 @@ bool TForm1::Click(std::string_view control) {
       return true;
     case K::Button:
       SetFocus(name);
+      if (commands_.contains(name)) {
+        RunGuarded(state_.platform(), [&] { RunCommand(name); });
+        return true;
+      }
       break;
     default:
       break;  // flat buttons never take the focus
@@ -405,7 +404,7 @@ bool TForm1::Click(std::string_view control) {
   if (c.onClick.empty())
     return true;
   const std::string handler = c.onClick;
-  RaiseGuarded(handler, name);
+  RaiseGuarded(handler);
   return true;
 }
 
@@ -426,8 +425,7 @@ bool TForm1::ClickUpDown(std::string_view upDown, UpDownButton button) {
   SetPositionOf(c, c.position + (button == UpDownButton::Up ? 1 : -1));
   if (!c.onClick.empty()) {
     const std::string handler = c.onClick;
-    const std::string name = c.name;
-    RaiseGuarded(handler, name);
+    RaiseGuarded(handler);
   }
   return true;
 }

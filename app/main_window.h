@@ -1,5 +1,6 @@
 // The tool window `Form1` as data: its controls with their state, the small handlers that keep
-// the settings in step with them, and the command buttons, whose handlers are registered by name.
+// the settings in step with them, and the command buttons, whose commands are registered by the
+// buttons' names.
 //
 // Two ways in:
 // - properties set from code (SetText, SetChecked, SetItemIndex, SetPosition, SetEnabled), which
@@ -35,8 +36,8 @@ std::string PowerOfTenText(int exponent);
 
 class TForm1 final : public commands::ToolWindow {
  public:
-  // A command button's handler; `sender` is the name of the button clicked ("Button12"...).
-  using CommandHandler = std::function<void(commands::CommandContext&, std::string_view sender)>;
+  // What a command button runs.
+  using CommandHandler = std::function<void(commands::CommandContext&)>;
   // Shows the target-CAD dialog modally and returns when it is closed (provided by a view).
   using ModalRunner = std::function<void(TTargetCADForm&)>;
   // Told the name of every control whose state changed ("Form1" for the window itself).
@@ -120,13 +121,10 @@ class TForm1 final : public commands::ToolWindow {
   // A character typed in a control; true when its key handler swallowed it.
   bool KeyPress(std::string_view control, char key);
 
-  // The handler names command buttons raise: Button10Click (Button12, Button10, Button6),
-  // Button13Click, Button8Click, Button1Click, Button9Click, Button4Click, Button3Click,
-  // Button2Click, Button5Click, Button11Click, Button15Click (Button15, Button16).
-  static const std::vector<std::string_view>& CommandHandlerNames();
-  // Sets (or, with an empty function, removes) the handler of that name; a name that no button
-  // raises is std::invalid_argument. A button whose handler is not registered does nothing.
-  void RegisterCommand(std::string_view handlerName, CommandHandler handler);
+  // Sets (or, with an empty function, removes) what the command button runs; a control that is no
+  // command button (CommandButtons(), command_buttons.h) is std::invalid_argument. A button with
+  // nothing registered does nothing.
+  void RegisterCommand(std::string_view button, CommandHandler handler);
 
   void SetTargetCadForm(TTargetCADForm* dialog) { dialog_ = dialog; }
   void SetModalRunner(ModalRunner runner) { modalRunner_ = std::move(runner); }
@@ -158,8 +156,9 @@ class TForm1 final : public commands::ToolWindow {
   bool Usable(const Control& c) const { return c.enabled && c.visible; }
   void Notify(std::string_view name);
   void SetPositionOf(Control& upDown, int position);
-  void Raise(std::string_view handler, std::string_view sender);
-  void RaiseGuarded(std::string_view handler, std::string_view sender);
+  void Raise(std::string_view handler);
+  void RaiseGuarded(std::string_view handler);
+  void RunCommand(std::string_view button);
   int CheckedIndex(std::initializer_list<std::string_view> buttons) const;
   void RevokeMessageFilter();
 

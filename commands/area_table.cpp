@@ -205,8 +205,8 @@ std::string FinalPad(const NumberSettings& numbers) {
                      ' ');
 }
 
-void BuildAreaTable(CommandContext& c, const CommandSettings& s, const cad::Document& document,
-                    const TriangleRecords& records) {
+void InsertAreaTable(CommandContext& c, const CommandSettings& s, const cad::Document& document,
+                     const TriangleRecords& records) {
   const AreaTableInputs in = ReadAreaTableInputs(s);
   const AreaTableLayout layout = LayoutAreaTable(in, s.numbers, records);
   const PrintCheck check = CheckPrintedAreas(in, s.numbers, records);
@@ -221,7 +221,7 @@ void BuildAreaTable(CommandContext& c, const CommandSettings& s, const cad::Docu
   }
 }
 
-void Button3Click(CommandContext& c) {
+void BuildAreaTable(CommandContext& c) {
   const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     const cad::ScopedSelectionSet set(cad::NewTempSelectionSet(document));
@@ -245,7 +245,7 @@ void Button3Click(CommandContext& c) {
       return;
     }
     try {
-      BuildAreaTable(c, s, document, records);
+      InsertAreaTable(c, s, document, records);
     } catch (const DamagedRecordError& e) {
       ShowRefusal(c, FillIn(kDamagedRecordText, {e.record()}), kNoAreaDataCaption);
     }

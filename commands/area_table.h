@@ -1,4 +1,4 @@
-// "作成" (Button3): the area table ("求積表"). The triangle records read back from the number
+// "作成": the area table ("求積表"). The triangle records read back from the number
 // texts become a ruled table, one row per triangle with its lengths and area, then the total and
 // the final area. The table is built as a block whose origin is its top-left corner, placed by
 // the user with the CAD's insert command, exploded into plain lines and texts, and the block
@@ -155,13 +155,13 @@ inline std::string AreaTableInsertCommand(std::string_view blockName) {
 // read and every text computed before anything is created, so a table that cannot be made leaves
 // nothing behind; once the block exists, it is deleted on every way out (unless the CAD refuses
 // because a reference that could not be exploded still uses it).
-void BuildAreaTable(CommandContext& c, const CommandSettings& s, const cad::Document& document,
-                    const TriangleRecords& records);
+void InsertAreaTable(CommandContext& c, const CommandSettings& s, const cad::Document& document,
+                     const TriangleRecords& records);
 
 // "作成". With "全ﾃﾞｰﾀｰ" (allTexts) checked every text of the drawing is read,
 // otherwise the texts the user selects. No text: nothing happens; texts without records: the
 // message "求積データが見つかりません．" (caption "Acad_Trivane"). Errors end the command silently;
 // the temporary selection set is deleted in every case.
-void Button3Click(CommandContext& c);
+void BuildAreaTable(CommandContext& c);
 
 }  // namespace trivane::commands

@@ -24,7 +24,7 @@ std::optional<Point> NearerApex(const TriangleApexes& apexes, const Point& towar
 
 }  // namespace
 
-void Button1Click(CommandContext& c) {
+void BuildTriangleOnPickedBase(CommandContext& c) {
   const CommandSettings settings = c.window.ReadSettings();
   if (!cad::IsCadRunning(c.link))
     return;
@@ -97,7 +97,7 @@ void BuildTriangleOnBase(CommandContext& c, const CommandSettings& settings,
   document.Regen(0);
 }
 
-void Button9Click(CommandContext& c) {
+void ReverseLastBaseTriangle(CommandContext& c) {
   const CommandSettings settings = c.window.ReadSettings();
   if (!cad::IsCadRunning(c.link))
     return;

@@ -1,4 +1,4 @@
-// "基準線から三角形を作成": "基準線" (Button1) builds a triangle on a drawn base line from the side
+// "基準線から三角形を作成": "基準線" builds a triangle on a drawn base line from the side
 // lengths a and b times the multiplier (CommandSettings::sideA, sideB, multiplier); "a-b反転"
 // rebuilds the last one with a and b exchanged. These are the only commands that switch the
 // creation list on: after a build it holds exactly the entities of that triangle, which the
@@ -16,7 +16,7 @@ namespace trivane::commands {
 // Picks the base (a line, or the picked segment of a polyline) and builds on it. The point Q that
 // tells which end side a starts from is the foot of the perpendicular from the pick point when
 // it lies on the base, else the pick point.
-void Button1Click(CommandContext& c);
+void BuildTriangleOnPickedBase(CommandContext& c);
 
 // Side a is laid from the base end nearer to q (from s on a tie). Lengths that form no triangle
 // show "三角が作成できません．" before any prompt. The user then points to the side of the base the
@@ -30,7 +30,7 @@ void BuildTriangleOnBase(CommandContext& c, const CommandSettings& settings,
 // Exchanges a and b on LastBaseTriangle: deletes the entities of the creation list, sets the number
 // back by one, and draws the mirrored triangle in their place. A deletion that fails leaves
 // recording off, so the rebuilt triangle is not listed.
-void Button9Click(CommandContext& c);
+void ReverseLastBaseTriangle(CommandContext& c);
 
 // Draws and labels the triangle whose base p1-p2 is already drawn and whose apex p3 is new: the
 // two new sides (skipped where a line already passes), then the labels and the marker of the

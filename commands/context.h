@@ -73,4 +73,7 @@ struct CommandContext {
   NumberingState& numbering;
 };
 
+// A command, as a button of the tool window runs it.
+using Command = void (*)(CommandContext& c);
+
 }  // namespace trivane::commands

@@ -172,11 +172,16 @@ std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
   return survey;
 }
 
-void Button15Click(CommandContext& c, std::string_view sender) {
+namespace {
+
+// Where the parcel of the coordinate table comes from.
+enum class ParcelFrom { kPointInside, kClosedPolyline };
+
+void CoordinateTable(CommandContext& c, ParcelFrom from) {
   const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     std::vector<Point> boundary;
-    if (sender == "Button16") {
+    if (from == ParcelFrom::kClosedPolyline) {
       boundary = PickClosedPolyline(c, document);
     } else {
       const Point p = document.Utility().GetPoint(std::nullopt, kRegionPrompt);
@@ -205,6 +210,16 @@ void Button15Click(CommandContext& c, std::string_view sender) {
     if (survey->coverage)
       ShowMessage(c, CoverageMessage(*survey->coverage), kCoordinateCaption);
   });
+}
+
+}  // namespace
+
+void CoordinateTableAroundPoint(CommandContext& c) {
+  CoordinateTable(c, ParcelFrom::kPointInside);
+}
+
+void CoordinateTableOfPolyline(CommandContext& c) {
+  CoordinateTable(c, ParcelFrom::kClosedPolyline);
 }
 
 }  // namespace trivane::commands

@@ -1,4 +1,4 @@
-// "座標求積" (Button15) and "ﾎﾟﾘ選択" (Button16): the coordinate area table of a parcel, and a
+// "座標求積" and "ﾎﾟﾘ選択": the coordinate area table of a parcel, and a
 // check of the numbered triangles inside it against that area.
 //
 // "座標求積" traces the region around a picked point as "自動" does; "ﾎﾟﾘ選択" takes a picked
@@ -90,8 +90,9 @@ std::vector<Point> PickClosedPolyline(CommandContext& c, const cad::Document& do
 std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
                                          std::span<const Point> boundary, double scale);
 
-// The handler of Button15 and Button16; `sender` names the button clicked. Errors end the
-// command silently, as the other commands do; a table block already made is deleted.
-void Button15Click(CommandContext& c, std::string_view sender);
+// "座標求積" (the region around a picked point) and "ﾎﾟﾘ選択" (a picked closed polyline). Errors
+// end the command silently, as the other commands do; a table block already made is deleted.
+void CoordinateTableAroundPoint(CommandContext& c);
+void CoordinateTableOfPolyline(CommandContext& c);
 
 }  // namespace trivane::commands

@@ -10,7 +10,7 @@
 #include "commands/common.h"
 
 namespace trivane::commands {
-void Button11Click(CommandContext& c) {
+void LabelSideLength(CommandContext& c) {
   const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     // The body's own error ends the command silently; SNAPMODE is back.

@@ -1,4 +1,4 @@
-// "長さ記入" (Button11): writes the length label of one drawn side, a line or the picked segment
+// "長さ記入": writes the length label of one drawn side, a line or the picked segment
 // of a lightweight polyline.
 #pragma once
 
@@ -16,6 +16,6 @@ inline constexpr std::string_view kLengthSidePrompt = "長さ記入の1辺を選
 // side. Anything else picked, a polyline pick that finds no segment, a cancel, a height or scale
 // that is not a number, or an error: nothing written, no message. Nothing goes into the creation
 // list.
-void Button11Click(CommandContext& c);
+void LabelSideLength(CommandContext& c);
 
 }  // namespace trivane::commands

@@ -48,7 +48,7 @@ bool TakeObject(SelectionBuffers& buffers, const cad::Entity& entity, std::int32
 
 }  // namespace
 
-void Button13Click(CommandContext& c) {
+void LabelSelectedLines(CommandContext& c) {
   const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     const cad::ScopedSelectionSet set(cad::NewTempSelectionSet(document));

@@ -91,7 +91,7 @@ int NumberAfter(int key) {
   return key == std::numeric_limits<int>::max() ? key : key + 1;
 }
 
-void Button4Click(CommandContext& c) {
+void NumberAfterHighest(CommandContext& c) {
   c.window.SetNextNumber(1);
   if (!cad::IsCadRunning(c.link))
     return;

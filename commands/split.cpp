@@ -78,8 +78,10 @@ std::vector<Point> TraceBoundary(CommandContext& c, const cad::Application& appl
   return TakeBoundary(document, after);
 }
 
-void Button10Click(CommandContext& c, std::string_view sender) {
-  const bool annotate = sender != "Button12";
+namespace {
+
+// The command of both buttons: the pick, then SplitRegionAtPoint.
+void SplitAtPickedPoint(CommandContext& c, bool annotate) {
   const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     const Point p = document.Utility().GetPoint(std::nullopt, kRegionPrompt);
@@ -87,6 +89,16 @@ void Button10Click(CommandContext& c, std::string_view sender) {
     SplitRegionAtPoint(c, s, CadApplication(c), p, annotate);
     document.Regen(0);
   });
+}
+
+}  // namespace
+
+void SplitRegion(CommandContext& c) {
+  SplitAtPickedPoint(c, false);
+}
+
+void SplitAndLabelRegion(CommandContext& c) {
+  SplitAtPickedPoint(c, true);
 }
 
 void SplitRegionAtPoint(CommandContext& c, const CommandSettings& s,

@@ -66,7 +66,7 @@ void WriteLeaderSettings(const cad::Document& document, const LeaderSettings& s)
 
 }  // namespace
 
-void Button2Click(CommandContext& c) {
+void RotateText(CommandContext& c) {
   const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     // The body's own error (a cancelled pick) ends the command silently; SNAPMODE is back.
@@ -93,7 +93,7 @@ std::string MarkerLeaderCommand(const Point& arrow, const Point& end) {
   return "_LEADER\r" + PlanPoint(arrow, 4) + " " + PlanPoint(end, 4) + "\r\r\rN\r";
 }
 
-void Button5Click(CommandContext& c) {
+void MoveMarker(CommandContext& c) {
   const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     const std::optional<Marker> marker = SelectMarker(document);

@@ -31,7 +31,7 @@ void FrontAndEscape(CommandContext& c) {
 
 }  // namespace
 
-void Button8Click(CommandContext& c) {
+void CompleteTriangleOnTwoSides(CommandContext& c) {
   const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     const std::int64_t snapMode = document.GetVariable("SNAPMODE").ToInteger();

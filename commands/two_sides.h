@@ -1,4 +1,4 @@
-// "２辺指示" (Button8): the user picks two drawn sides that meet at a corner; the third side is
+// "２辺指示": the user picks two drawn sides that meet at a corner; the third side is
 // drawn between their far ends and the triangle is labelled and numbered.
 #pragma once
 
@@ -16,7 +16,7 @@ inline constexpr double kJoinTolerance = 0.01;
 // TriangleFromTwoSides. At the end, whatever happened, the CAD window is asked to the front and,
 // when it holds the foreground, gets one Esc; unlike FrontCadWindow this neither restores a
 // minimised window nor waits after the key.
-void Button8Click(CommandContext& c);
+void CompleteTriangleOnTwoSides(CommandContext& c);
 
 // The first picked segment a1-a2 and the second b1-b2 (each from start to end). Their lines meet
 // at X; each segment must have an end within kJoinTolerance of X, else the message

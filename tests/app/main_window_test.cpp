@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/command_buttons.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "cad/connection.h"
@@ -327,46 +328,41 @@ TEST_F(MainWindowTest, ObserverHearsEveryControlAHandlerChanges) {
 // ---------------------------------------------------------------------------------------------
 // Command buttons
 
-TEST_F(MainWindowTest, SharedHandlerTellsItsThreeButtonsApart) {
-  std::vector<std::string> senders;
-  form().RegisterCommand("Button10Click", [&](commands::CommandContext& ctx, std::string_view s) {
-    senders.emplace_back(s);
+TEST_F(MainWindowTest, ACommandWorksWithTheProgramState) {
+  int runs = 0;
+  form().RegisterCommand("Button10", [&](commands::CommandContext& ctx) {
+    ++runs;
     EXPECT_EQ(&ctx.window, &form());
-    EXPECT_EQ(ctx.window.ReadSettings().numbers.areaDecimals, state().numbers.areaDecimals);
     EXPECT_EQ(&ctx.link, &state().link);
     EXPECT_EQ(&ctx.creation, &state().creation);
     EXPECT_EQ(&ctx.LastBaseTriangle, &state().LastBaseTriangle);
     EXPECT_EQ(ctx.programFolder, folder.path());
   });
-  for (const char* button : {"Button12", "Button10", "Button6"})
-    ASSERT_TRUE(form().Click(button));
-  EXPECT_EQ(senders, (std::vector<std::string>{"Button12", "Button10", "Button6"}));
+  ASSERT_TRUE(form().Click("Button10"));
+  EXPECT_EQ(runs, 1);
 }
 
-TEST_F(MainWindowTest, EachCommandButtonRunsItsOwnHandler) {
-  const std::pair<const char*, const char*> wiring[] = {
-      {"Button13", "Button13Click"}, {"Button8", "Button8Click"},   {"Button1", "Button1Click"},
-      {"Button4", "Button4Click"},   {"Button3", "Button3Click"},   {"Button2", "Button2Click"},
-      {"Button5", "Button5Click"},   {"Button11", "Button11Click"}, {"Button15", "Button15Click"},
-      {"Button16", "Button15Click"},
-  };
+TEST_F(MainWindowTest, EachCommandButtonRunsItsOwnCommand) {
   std::vector<std::string> ran;
-  for (std::string_view handler : TForm1::CommandHandlerNames()) {
-    form().RegisterCommand(handler, [&ran, handler](commands::CommandContext&, std::string_view) {
-      ran.emplace_back(handler);
-    });
+  for (const CommandButton& b : CommandButtons()) {
+    const std::string button(b.control);
+    form().RegisterCommand(button,
+                           [&ran, button](commands::CommandContext&) { ran.push_back(button); });
   }
-  for (const auto& [button, handler] : wiring) {
+  // The "a-b反転" button is offered only after a triangle is built on a base line.
+  form().SetEnabled("Button9", true);
+  for (const char* button :
+       {"Button12", "Button13", "Button10", "Button8", "Button6", "Button4", "Button3", "Button2",
+        "Button5", "Button11", "Button1", "Button9", "Button15", "Button16"}) {
     ran.clear();
     ASSERT_TRUE(form().Click(button));
-    EXPECT_EQ(ran, std::vector<std::string>{handler}) << button;
+    EXPECT_EQ(ran, std::vector<std::string>{button}) << button;
   }
 }
 
 TEST_F(MainWindowTest, DisabledButtonDoesNotRunUntilEnabled) {
   int runs = 0;
-  form().RegisterCommand("Button9Click",
-                         [&](commands::CommandContext&, std::string_view) { ++runs; });
+  form().RegisterCommand("Button9", [&](commands::CommandContext&) { ++runs; });
   EXPECT_FALSE(form().Click("Button9"));
   EXPECT_EQ(runs, 0);
   form().SetEnabled("Button9", true);
@@ -375,7 +371,7 @@ TEST_F(MainWindowTest, DisabledButtonDoesNotRunUntilEnabled) {
 }
 
 TEST_F(MainWindowTest, ButtonWithoutHandlerDoesNothing) {
-  form().RegisterCommand("Button3Click", {});
+  form().RegisterCommand("Button3", {});
   EXPECT_TRUE(form().Click("Button3"));
   EXPECT_TRUE(platform.boxes.empty());
 }
@@ -387,15 +383,15 @@ TEST_F(MainWindowTest, TheCommandsLibraryIsWiredAtStart) {
   EXPECT_TRUE(platform.boxes.empty());
 }
 
-TEST_F(MainWindowTest, OnlyTheCommandHandlerNamesCanBeRegistered) {
-  auto none = [](commands::CommandContext&, std::string_view) {};
-  for (const char* name : {"Button14Click", "Button12Click", "RadioGroup1Click", "Button7Click"})
+TEST_F(MainWindowTest, OnlyCommandButtonsTakeACommand) {
+  auto none = [](commands::CommandContext&) {};
+  for (const char* name : {"Button14", "Button7", "Button12Click", "RadioGroup1", "Edit3", "Nope"})
     EXPECT_THROW(form().RegisterCommand(name, none), std::invalid_argument) << name;
 }
 
 TEST_F(MainWindowTest, EscapedErrorIsShownInTheDefaultErrorBoxAndTheWindowStaysUsable) {
   int runs = 0;
-  form().RegisterCommand("Button3Click", [&](commands::CommandContext&, std::string_view) {
+  form().RegisterCommand("Button3", [&](commands::CommandContext&) {
     if (++runs == 1)
       throw std::runtime_error("作成できません");
     if (runs == 2)
@@ -432,12 +428,11 @@ TEST_F(MainWindowTest, ACadThatWentAwayOrRefusedMidCommandIsToldOnceAndTheWindow
   };
   for (const auto& c : cases) {
     int runs = 0;
-    form().RegisterCommand(
-        "Button10Click", [&](commands::CommandContext& context, std::string_view) {
-          ++runs;
-          context.link.CadApplication = std::make_shared<Stand>();
-          throw cad::AutomationError("AddText", "refused", static_cast<std::int32_t>(c.code));
-        });
+    form().RegisterCommand("Button10", [&](commands::CommandContext& context) {
+      ++runs;
+      context.link.CadApplication = std::make_shared<Stand>();
+      throw cad::AutomationError("AddText", "refused", static_cast<std::int32_t>(c.code));
+    });
     platform.boxes.clear();
     EXPECT_TRUE(form().Click("Button10"));
     EXPECT_TRUE(form().Click("Button10"));  // the window goes on: the next click runs

@@ -27,7 +27,7 @@ class BaseLine : public CommandTest {
   void Build(const Point& pick, const Point& side) {
     user().Push(UserAnswer::Pick(pick));
     user().Push(UserAnswer::Point(side));
-    Button1Click(c);
+    BuildTriangleOnPickedBase(c);
   }
 
   // The apex the build drew: the far end of its first side line.
@@ -122,7 +122,7 @@ TEST_F(BaseLine, CancelledSidePromptChangesNothing) {
   AddLine({0, 0, 0}, {10, 0, 0});
   user().Push(UserAnswer::Pick({2, 0, 0}));
   user().Push(UserAnswer::Cancel());
-  Button1Click(c);
+  BuildTriangleOnPickedBase(c);
   EXPECT_EQ(drawing().entities.size(), 1u);
   EXPECT_FALSE(window.reversalEnabled);
   EXPECT_EQ(lastBase, Triangle{});
@@ -134,7 +134,7 @@ TEST_F(BaseLine, ReversalExchangesTheSidesAndKeepsTheNumber) {
   Build({2, 0, 0}, {5, 5, 0});
   const std::vector<std::int64_t> first = creation.CreatedObjectIds;
 
-  Button9Click(c);
+  ReverseLastBaseTriangle(c);
   for (std::int64_t id : first)
     EXPECT_FALSE(Exists(id)) << "entity of the first build still there";
   ExpectNear(DrawnApex(), {6.8, kApexY, 0}, 1e-9);
@@ -145,7 +145,7 @@ TEST_F(BaseLine, ReversalExchangesTheSidesAndKeepsTheNumber) {
   EXPECT_EQ(Numbers()[0].text, "5");
   EXPECT_EQ(window.NextNumber(), 6);
 
-  Button9Click(c);
+  ReverseLastBaseTriangle(c);
   ExpectNear(lastBase.p3, {3.2, kApexY, 0}, 1e-9);
   ExpectNear(DrawnApex(), {3.2, kApexY, 0}, 1e-9);
   EXPECT_EQ(drawing().entities.size(), 8u);
@@ -158,7 +158,7 @@ TEST_F(BaseLine, ReversalDeletesTheNumberTextThatCameFromTheMarkerFile) {
   Build({2, 0, 0}, {5, 5, 0});
   ASSERT_EQ(Numbers().size(), 1u);
   EXPECT_EQ(creation.CreatedObjectIds.size(), 7u) << "the text from the file is listed too";
-  Button9Click(c);
+  ReverseLastBaseTriangle(c);
   ASSERT_EQ(Numbers().size(), 1u);
   ExpectNear(Numbers()[0].at, Incenter({0, 0, 0}, {10, 0, 0}, {6.8, kApexY, 0}), 1e-9);
   EXPECT_EQ(RecordOf("1").size(), 3u);
@@ -171,7 +171,7 @@ TEST_F(BaseLine, ReversalOfEqualSidesRewritesTheSameTriangle) {
   Build({2, 0, 0}, {5, 5, 0});
   const Point apex = lastBase.p3;
   const std::vector<std::int64_t> first = creation.CreatedObjectIds;
-  Button9Click(c);
+  ReverseLastBaseTriangle(c);
   ExpectNear(lastBase.p3, apex, 1e-9);
   EXPECT_EQ(creation.CreatedObjectIds.size(), first.size());
   EXPECT_NE(creation.CreatedObjectIds, first);
@@ -183,13 +183,13 @@ TEST_F(BaseLine, ReversalAfterAFailedDeletionStopsListing) {
   Build({2, 0, 0}, {5, 5, 0});
   drawing().EraseEntity(creation.CreatedObjectIds.front());  // the user erased a side line
 
-  Button9Click(c);
+  ReverseLastBaseTriangle(c);
   EXPECT_FALSE(creation.RecordCreatedObjects);
   EXPECT_TRUE(creation.CreatedObjectIds.empty());
   ExpectNear(lastBase.p3, {6.8, kApexY, 0}, 1e-9);
   const std::size_t afterFirst = drawing().entities.size();
 
-  Button9Click(c);  // deletes nothing, lists again
+  ReverseLastBaseTriangle(c);  // deletes nothing, lists again
   EXPECT_TRUE(creation.RecordCreatedObjects);
   const std::vector<std::int64_t>& listed = creation.CreatedObjectIds;
   ASSERT_GE(listed.size(), 4u);
@@ -205,7 +205,7 @@ TEST_F(BaseLine, AnotherDrawingCommandDisablesTheReversal) {
   AddLine({0, 0, 0}, {10, 0, 0});
   Build({2, 0, 0}, {5, 5, 0});
   user().Push(UserAnswer::Cancel());
-  Button8Click(c);
+  CompleteTriangleOnTwoSides(c);
   EXPECT_FALSE(window.reversalEnabled);
   EXPECT_FALSE(creation.RecordCreatedObjects);
   EXPECT_TRUE(creation.CreatedObjectIds.empty());
@@ -268,7 +268,7 @@ TEST_F(BaseLine, BuildThatDidNotFinishDisablesTheReversal) {
   Build({2, 2000, 0}, {5, 2005, 0});
   ASSERT_TRUE(window.reversalEnabled);
   window.settings.numberHeight.text = "x";
-  Button9Click(c);
+  ReverseLastBaseTriangle(c);
   EXPECT_FALSE(window.reversalEnabled);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "annotate/creation_list.h"
+#include "app/command_buttons.h"
 #include "cad/link.h"
 #include "commands/context.h"
 #include "geometry/numbers.h"
@@ -74,6 +75,15 @@ class CommandTest : public ::testing::Test {
     UseProduct("ZWCAD.Application");
     drawing().vars.VIEWSIZE = 100.0;   // pick box 0.5 either side; split rays of 1000
     window.settings.scale.text = "1";  // scale 1: labels show drawing units
+  }
+
+  // Runs the command the window's button runs.
+  void Press(std::string_view button) {
+    for (const app::CommandButton& b : app::CommandButtons()) {
+      if (b.control == button)
+        return b.run(c);
+    }
+    FAIL() << "no command button " << button;
   }
 
   // The target CAD runs under this ProgID (the host answers its idle query).

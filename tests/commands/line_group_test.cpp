@@ -20,7 +20,7 @@ class LineGroup : public CommandTest {
  protected:
   void SelectAll() {
     user().Push(UserAnswer::All());
-    Button13Click(c);
+    LabelSelectedLines(c);
   }
   Point IncenterOf(const Triangle& t) { return Incenter(t.p1, t.p2, t.p3); }
 };
@@ -140,7 +140,7 @@ TEST_F(LineGroup, QuietEndings) {
 TEST_F(LineGroup, CancelledSelectionKeepsTheBuffersAndDeletesTheSet) {
   buffers.LineRecords.assign(2, SelectedLine{});
   user().Push(UserAnswer::Cancel());
-  Button13Click(c);
+  LabelSelectedLines(c);
   EXPECT_EQ(buffers.LineRecords.size(), 2u);
   EXPECT_TRUE(host->selectionSets().empty());
   EXPECT_TRUE(Messages().empty());

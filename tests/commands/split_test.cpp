@@ -32,7 +32,7 @@ class Split : public CommandTest {
       AddLine(region[i], region[(i + 1) % region.size()]);
     regionLines = drawing().entities.size();
     user().Push(UserAnswer::Point(pick));
-    Button10Click(c, button);
+    Press(button);
   }
 
   // The lines the command drew on a layer.
@@ -157,7 +157,7 @@ TEST_F(Split, FailedSplitLeavesNoCutsSoTheRetryIsTheSameAttempt) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
     user().Push(UserAnswer::Point({0.5, 0.5, 0}));
-    Button10Click(c, "Button10");
+    SplitAndLabelRegion(c);
     const std::vector<host::sim::Event> messages = Messages();
     ASSERT_EQ(messages.size(), attempt + 1u);
     EXPECT_EQ(messages.back().text, "分割に失敗しました．");

@@ -26,7 +26,7 @@ class TwoSides : public CommandTest {
   void Pick(const Point& first, const Point& second) {
     user().Push(UserAnswer::Pick(first));
     user().Push(UserAnswer::Pick(second));
-    Button8Click(c);
+    CompleteTriangleOnTwoSides(c);
   }
 };
 
@@ -165,7 +165,7 @@ TEST_F(TwoSides, CancelledFirstPickRestoresSnapModeAndDrawsNothing) {
   AddLine({0, 0, 0}, {10, 0, 0});
   user().Push(UserAnswer::Cancel());
   window.SetReversalEnabled(true);
-  Button8Click(c);
+  CompleteTriangleOnTwoSides(c);
   EXPECT_EQ(drawing().vars.SNAPMODE, 1);
   EXPECT_EQ(drawing().entities.size(), 1u);
   EXPECT_EQ(window.NextNumber(), 1);
@@ -174,7 +174,7 @@ TEST_F(TwoSides, CancelledFirstPickRestoresSnapModeAndDrawsNothing) {
 
 TEST_F(TwoSides, EndsWithOneEscWithoutWaitingAfterIt) {
   user().Push(UserAnswer::Cancel());
-  Button8Click(c);
+  CompleteTriangleOnTwoSides(c);
   const std::vector<host::sim::Event>& events = os.events();
   ASSERT_GE(events.size(), 4u);
   const auto last = events.end() - 4;
