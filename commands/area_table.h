@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cad/objects.h"
+#include "commands/common.h"
 #include "commands/context.h"
 #include "commands/numbering.h"
 #include "commands/table_block.h"
@@ -29,13 +30,6 @@ inline constexpr std::string_view kNoAreaDataCaption = "Acad_Trivane";
 // A record whose sides make no triangle; {} is the record as read (number and three lengths).
 inline constexpr std::string_view kDamagedRecordText =
     "壊れた求積データがあります（{}）．表は作成しませんでした．";
-
-// Settings of the table that cannot make a table: a width list of the wrong length, a text
-// height or scale that is not above 0, a record that is not number,a,b,c.
-class AreaTableInputError : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
 
 // The fields of a triangle record: the number text (which may itself hold ",": the last three
 // fields are the lengths) and the three side lengths as they stand. AreaTableInputError for a

@@ -128,7 +128,7 @@ void ReverseLastBaseTriangle(CommandContext& c) {
       for (const std::int64_t id : c.creation.CreatedObjectIds) {
         try {
           document.ObjectIdToObject(id).Delete();
-        } catch (const std::exception&) {
+        } catch (const cad::AutomationError&) {
           deletionFailed = true;
         }
       }

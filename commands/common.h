@@ -2,14 +2,16 @@
 // formats of the settings, and the number field.
 #pragma once
 
-#include <exception>
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "annotate/writers.h"
+#include "base/file.h"
+#include "base/text.h"
 #include "cad/connection.h"
 #include "cad/database.h"
 #include "cad/objects.h"
@@ -61,10 +63,19 @@ std::string FillIn(std::string_view text, std::initializer_list<std::string> val
 // Triangle numbers as a message lists them: "3, 5, 12", the first twenty, then how many more.
 std::string NumberList(std::span<const std::string> numbers);
 
-// Runs a command body; an error of its CAD work, of a text that is no number, or of a file that
-// cannot be written ends it silently, as the commands do. What was already written stays. A CAD
-// that went away or refused the call (cad::CadFaultOf) is the one error that goes on, to the
-// window, which says so once.
+// Settings of the table that cannot make a table: a width list of the wrong length, a text
+// height or scale that is not above 0, a record that is not number,a,b,c.
+class AreaTableInputError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Runs a command body; the errors a command meets in its work end it silently, as the commands
+// do: an error of its CAD work (cad::AutomationError), a setting or a record that is no number
+// (NumberConversionError) or makes no table (AreaTableInputError), a file that cannot be written
+// (FileReplaceError). What was already written stays. A CAD that went away or refused the call
+// (cad::CadFaultOf) goes on, to the window, which says so once; so does any other error, a fault
+// of the program (a std::logic_error such as an unknown control), which the window shows.
 template <typename Body>
 void RunSilently(Body&& body) {
   try {
@@ -72,7 +83,9 @@ void RunSilently(Body&& body) {
   } catch (const cad::AutomationError& e) {
     if (cad::CadFaultOf(e.code()) != cad::CadFault::None)
       throw;
-  } catch (const std::exception&) {
+  } catch (const NumberConversionError&) {
+  } catch (const AreaTableInputError&) {
+  } catch (const FileReplaceError&) {
   }
 }
 
