@@ -117,10 +117,10 @@ std::vector<Control> MainWindowControls() {
     Control& g = l.Add(K::RadioGroup, "RadioGroup1", "TabSheet2", {3, 2, 57, 71}, "求積");
     g.items = {"ﾍﾛﾝ", "三斜"};
     g.itemIndex = 0;
-    g.onClick = "RadioGroup1Click";
+    g.onClick = "MethodChanged";
     l.Add(K::Image, "Image3", "TabSheet2", {88, 3, 31, 26});
     Control& cad = l.Add(K::SpeedButton, "SpeedButton4", "TabSheet2", {125, 3, 42, 22}, "CAD");
-    cad.onClick = "SpeedButton4Click";
+    cad.onClick = "ShowTargetCadDialog";
 
     l.Add(K::GroupBox, "GroupBox6", "TabSheet2", {64, 28, 110, 45}, "No.");
     Control& number = l.Add(K::Edit, "Edit16", "GroupBox6", {8, 15, 44, 24}, "1");
@@ -171,17 +171,17 @@ std::vector<Control> MainWindowControls() {
   {
     l.Add(K::GroupBox, "GroupBox4", "TabSheet3", {2, 2, 173, 41}, "尺度");
     l.Add(K::Edit, "Edit8", "GroupBox4", {8, 14, 60, 20}, "1000").readOnly = true;
-    // UpDown3 counts in the hidden Edit23; UpDown3Click writes the power of ten into Edit8.
+    // UpDown3 counts in the hidden Edit23; ScaleChanged writes the power of ten into Edit8.
     l.Add(K::Edit, "Edit23", "GroupBox4", {86, 14, 24, 20}, "3").visible = false;
-    l.UpDown("UpDown3", "GroupBox4", {70, 14, 16, 20}, "Edit23", 0, 3, 3, "UpDown3Click")
+    l.UpDown("UpDown3", "GroupBox4", {70, 14, 16, 20}, "Edit23", 0, 3, 3, "ScaleChanged")
         .buttonsLeft = true;
 
     l.RoundingGroup("GroupBox9", {2, 46, 57, 97}, "長さ", "Edit7", "UpDown2", 2, 1,
-                    "RadioButton1Click", "UpDown2Click");
+                    "LengthRoundingChanged", "LengthDecimalsChanged");
     l.RoundingGroup("GroupBox10", {62, 46, 55, 97}, "面積", "Edit18", "UpDown6", 4, 4,
-                    "RadioButton4Click", "UpDown6Click");
+                    "AreaRoundingChanged", "AreaDecimalsChanged");
     l.RoundingGroup("GroupBox11", {120, 46, 55, 97}, "最終", "Edit4", "UpDown1", 2, 7,
-                    "RadioButton7Click", "UpDown1Click");
+                    "TotalRoundingChanged", "TotalDecimalsChanged");
 
     l.Add(K::GroupBox, "GroupBox8", "TabSheet3", {2, 146, 173, 81}, "画層");
     l.LabelledEdit("Label12", "Edit12", "GroupBox8", 15, 54, 66, 98, 20, "文字", "H_TEXT");
@@ -233,7 +233,7 @@ std::vector<Control> MainWindowControls() {
         .tabStop = false;
     Control& arrow = l.Add(K::CheckBox, "CheckBox3", "GroupBox7", {88, 44, 44, 17}, "矢印");
     arrow.checked = true;
-    arrow.onClick = "CheckBox3Click";
+    arrow.onClick = "LeaderChanged";
     Control& arrowSize = l.Add(K::Edit, "Edit14", "GroupBox7", {134, 42, 38, 20}, "400");
     arrowSize.imeClosed = true;
     arrowSize.tabStop = false;
@@ -252,8 +252,8 @@ std::vector<Control> MainWindowControls() {
 
     l.Add(K::GroupBox, "GroupBox3", "TabSheet1", {-1, 72, 176, 99}, "基準線から三角形を作成");
     for (auto [label, edit, caption, text, left, handler] :
-         {std::tuple{"Label1", "Edit1", "a辺", "8.0", 6, "Edit1KeyPress"},
-          std::tuple{"Label2", "Edit2", "b辺", "10.0", 88, "Edit2KeyPress"}}) {
+         {std::tuple{"Label1", "Edit1", "a辺", "8.0", 6, "SideAKeyPress"},
+          std::tuple{"Label2", "Edit2", "b辺", "10.0", 88, "SideBKeyPress"}}) {
       l.Add(K::Label, label, "GroupBox3", {left, 19, 22, 13}, caption).fontHeight = 13;
       Control& e = l.Add(K::Edit, edit, "GroupBox3", {left + 22, 15, 58, 22}, text);
       e.bold = true;
@@ -268,9 +268,9 @@ std::vector<Control> MainWindowControls() {
     Control& multiplier = l.Add(K::Edit, "Edit17", "GroupBox3", {102, 42, 50, 20}, "1000");
     multiplier.imeClosed = true;
     multiplier.tabStop = false;
-    // UpDown5 counts in the hidden Edit24; UpDown5Click writes the power of ten into Edit17.
+    // UpDown5 counts in the hidden Edit24; MultiplierChanged writes the power of ten into Edit17.
     l.Add(K::Edit, "Edit24", "GroupBox3", {170, 42, 20, 20}, "3").visible = false;
-    l.UpDown("UpDown5", "GroupBox3", {154, 42, 16, 20}, "Edit24", 0, 3, 3, "UpDown5Click")
+    l.UpDown("UpDown5", "GroupBox3", {154, 42, 16, 20}, "Edit24", 0, 3, 3, "MultiplierChanged")
         .buttonsLeft = true;
     l.Button("Button1", "GroupBox3", {6, 68, 52, 24}, "基準線");
     l.Button("Button9", "GroupBox3", {61, 68, 56, 24}, "a-b反転").enabled = false;

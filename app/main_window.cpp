@@ -18,25 +18,25 @@ using K = ControlKind;
 
 const std::map<std::string_view, void (TForm1::*)()>& ClickHandlers() {
   static const std::map<std::string_view, void (TForm1::*)()> handlers = {
-      {"RadioGroup1Click", &TForm1::RadioGroup1Click},
-      {"UpDown2Click", &TForm1::UpDown2Click},
-      {"UpDown6Click", &TForm1::UpDown6Click},
-      {"UpDown1Click", &TForm1::UpDown1Click},
-      {"RadioButton1Click", &TForm1::RadioButton1Click},
-      {"RadioButton4Click", &TForm1::RadioButton4Click},
-      {"RadioButton7Click", &TForm1::RadioButton7Click},
-      {"CheckBox3Click", &TForm1::CheckBox3Click},
-      {"UpDown3Click", &TForm1::UpDown3Click},
-      {"UpDown5Click", &TForm1::UpDown5Click},
-      {"SpeedButton4Click", &TForm1::SpeedButton4Click},
+      {"MethodChanged", &TForm1::MethodChanged},
+      {"LengthDecimalsChanged", &TForm1::LengthDecimalsChanged},
+      {"AreaDecimalsChanged", &TForm1::AreaDecimalsChanged},
+      {"TotalDecimalsChanged", &TForm1::TotalDecimalsChanged},
+      {"LengthRoundingChanged", &TForm1::LengthRoundingChanged},
+      {"AreaRoundingChanged", &TForm1::AreaRoundingChanged},
+      {"TotalRoundingChanged", &TForm1::TotalRoundingChanged},
+      {"LeaderChanged", &TForm1::LeaderChanged},
+      {"ScaleChanged", &TForm1::ScaleChanged},
+      {"MultiplierChanged", &TForm1::MultiplierChanged},
+      {"ShowTargetCadDialog", &TForm1::ShowTargetCadDialog},
   };
   return handlers;
 }
 
 const std::map<std::string_view, bool (TForm1::*)(char)>& KeyHandlers() {
   static const std::map<std::string_view, bool (TForm1::*)(char)> handlers = {
-      {"Edit1KeyPress", &TForm1::Edit1KeyPress},
-      {"Edit2KeyPress", &TForm1::Edit2KeyPress},
+      {"SideAKeyPress", &TForm1::SideAKeyPress},
+      {"SideBKeyPress", &TForm1::SideBKeyPress},
   };
   return handlers;
 }
@@ -458,7 +458,7 @@ bool TForm1::KeyPress(std::string_view control, char key) {
 // ---------------------------------------------------------------------------------------------
 // The handlers of the settings controls
 
-void TForm1::RadioGroup1Click() {
+void TForm1::MethodChanged() {
   const bool heron = ItemIndex("RadioGroup1") == 0;
   SetText("TabSheet2", heron ? " ﾍﾛﾝ" : " 三斜");
   SetEnabled("Label19", !heron);
@@ -467,13 +467,13 @@ void TForm1::RadioGroup1Click() {
   SetEnabled("Edit11", heron);
 }
 
-void TForm1::UpDown2Click() {
+void TForm1::LengthDecimalsChanged() {
   state_.numbers.lengthDecimals = Position("UpDown2");
 }
-void TForm1::UpDown6Click() {
+void TForm1::AreaDecimalsChanged() {
   state_.numbers.areaDecimals = Position("UpDown6");
 }
-void TForm1::UpDown1Click() {
+void TForm1::TotalDecimalsChanged() {
   state_.numbers.totalDecimals = Position("UpDown1");
 }
 
@@ -488,33 +488,33 @@ int TForm1::CheckedIndex(std::initializer_list<std::string_view> buttons) const 
 }
 
 // The rounding mode is the index of the checked button: 0 切捨, 1 四捨, 2 切上.
-void TForm1::RadioButton1Click() {
+void TForm1::LengthRoundingChanged() {
   if (int mode = CheckedIndex({"RadioButton1", "RadioButton2", "RadioButton3"}); mode >= 0)
     state_.numbers.lengthRounding = static_cast<RoundingMode>(mode);
 }
 
-void TForm1::RadioButton4Click() {
+void TForm1::AreaRoundingChanged() {
   if (int mode = CheckedIndex({"RadioButton4", "RadioButton5", "RadioButton6"}); mode >= 0)
     state_.numbers.areaRounding = static_cast<RoundingMode>(mode);
 }
 
-void TForm1::RadioButton7Click() {
+void TForm1::TotalRoundingChanged() {
   if (int mode = CheckedIndex({"RadioButton7", "RadioButton8", "RadioButton9"}); mode >= 0)
     state_.numbers.totalRounding = static_cast<RoundingMode>(mode);
 }
 
-void TForm1::CheckBox3Click() {
+void TForm1::LeaderChanged() {
   SetEnabled("Edit14", Checked("CheckBox3"));
 }
 
-void TForm1::UpDown3Click() {
+void TForm1::ScaleChanged() {
   SetText("Edit8", PowerOfTenText(Position("UpDown3")));
 }
-void TForm1::UpDown5Click() {
+void TForm1::MultiplierChanged() {
   SetText("Edit17", PowerOfTenText(Position("UpDown5")));
 }
 
-void TForm1::SpeedButton4Click() {
+void TForm1::ShowTargetCadDialog() {
   if (dialog_ == nullptr)
     return;
   dialog_->Show();
@@ -522,14 +522,14 @@ void TForm1::SpeedButton4Click() {
     modalRunner_(*dialog_);
 }
 
-bool TForm1::Edit1KeyPress(char key) {
+bool TForm1::SideAKeyPress(char key) {
   if (key != '\r')
     return false;
   SetFocus("Edit2");
   return true;
 }
 
-bool TForm1::Edit2KeyPress(char key) {
+bool TForm1::SideBKeyPress(char key) {
   if (key != '\r')
     return false;
   SetFocus("Button1");

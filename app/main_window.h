@@ -130,23 +130,27 @@ class TForm1 final : public commands::ToolWindow {
   void SetModalRunner(ModalRunner runner) { modalRunner_ = std::move(runner); }
   void SetObserver(ChangeObserver observer) { observer_ = std::move(observer); }
 
-  // The handlers of the settings controls.
-  void RadioGroup1Click();
-  void UpDown2Click();
-  void UpDown6Click();
-  void UpDown1Click();
-  void RadioButton1Click();
-  void RadioButton4Click();
-  void RadioButton7Click();
-  void CheckBox3Click();
-  void UpDown3Click();
-  void UpDown5Click();
+  // The handlers of the settings controls: the method (RadioGroup1) renames the first page and
+  // swaps the width fields; the decimals (UpDown2, UpDown6, UpDown1) and the rounding modes (the
+  // radio buttons 1-3, 4-6, 7-9) go into the program state; the leader (CheckBox3) enables its
+  // arrow size; the scale (UpDown3) and the multiplier (UpDown5) show their powers of ten.
+  void MethodChanged();
+  void LengthDecimalsChanged();
+  void AreaDecimalsChanged();
+  void TotalDecimalsChanged();
+  void LengthRoundingChanged();
+  void AreaRoundingChanged();
+  void TotalRoundingChanged();
+  void LeaderChanged();
+  void ScaleChanged();
+  void MultiplierChanged();
   // Shows the target-CAD dialog: it rereads its list and selects the current target, then the
   // modal runner (if any) runs it. Without a runner the dialog stays shown for its driver.
-  void SpeedButton4Click();
-  // Enter moves the focus Edit1 -> Edit2 -> Button1 and is swallowed; other keys pass.
-  bool Edit1KeyPress(char key);
-  bool Edit2KeyPress(char key);
+  void ShowTargetCadDialog();
+  // In the sides a (Edit1) and b (Edit2), Enter moves the focus Edit1 -> Edit2 -> Button1 and is
+  // swallowed; other keys pass.
+  bool SideAKeyPress(char key);
+  bool SideBKeyPress(char key);
 
  private:
   Control& Get(std::string_view name);
