@@ -40,6 +40,7 @@ struct DecimalText {
   double ValueOr(double fallback) const { return ParseDecimal(text).value_or(fallback); }
 };
 
+// What a command reads, each with the window's own default.
 struct CommandSettings {
   NumberSettings numbers;
 
