@@ -1,7 +1,7 @@
 #include "app/application.h"
 
+#include "app/command_buttons.h"
 #include "app/support.h"
-#include "commands/register.h"
 
 namespace trivane::app {
 
@@ -25,7 +25,8 @@ Application::Application(cad::Platform& platform, std::filesystem::path programF
               [this](std::string caption) { form_.SetCaption(std::move(caption)); }) {
   form_.FormCreate();
   form_.SetTargetCadForm(&dialog_);
-  commands::RegisterCommands(form_);
+  for (const CommandButton& button : CommandButtons())
+    form_.RegisterCommand(button.control, button.run);
 }
 
 Application::~Application() {

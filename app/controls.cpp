@@ -24,10 +24,10 @@ class Layout {
     return controls_.back();
   }
 
+  // A command button: what it runs is registered with the window (command_buttons.cpp).
   Control& Button(std::string name, std::string parent, Bounds b, std::string caption,
-                  std::string onClick, std::string hint = {}) {
+                  std::string hint = {}) {
     Control& c = Add(K::Button, std::move(name), std::move(parent), b, std::move(caption));
-    c.onClick = std::move(onClick);
     c.hint = std::move(hint);
     return c;
   }
@@ -117,10 +117,10 @@ std::vector<Control> MainWindowControls() {
     Control& g = l.Add(K::RadioGroup, "RadioGroup1", "TabSheet2", {3, 2, 57, 71}, "求積");
     g.items = {"ﾍﾛﾝ", "三斜"};
     g.itemIndex = 0;
-    g.onClick = "RadioGroup1Click";
+    g.onClick = "MethodChanged";
     l.Add(K::Image, "Image3", "TabSheet2", {88, 3, 31, 26});
     Control& cad = l.Add(K::SpeedButton, "SpeedButton4", "TabSheet2", {125, 3, 42, 22}, "CAD");
-    cad.onClick = "SpeedButton4Click";
+    cad.onClick = "ShowTargetCadDialog";
 
     l.Add(K::GroupBox, "GroupBox6", "TabSheet2", {64, 28, 110, 45}, "No.");
     Control& number = l.Add(K::Edit, "Edit16", "GroupBox6", {8, 15, 44, 24}, "1");
@@ -132,29 +132,28 @@ std::vector<Control> MainWindowControls() {
     // number again, and the area table would list two triangles under it.
     l.UpDown("UpDown4", "GroupBox6", {52, 15, 16, 24}, "Edit16", 1, kMaxTriangleNumber, 1, "")
         .thousands = false;
-    l.Button("Button4", "GroupBox6", {72, 15, 32, 24}, "最大", "Button4Click",
-             "図面内の番号の最大値を得る")
+    l.Button("Button4", "GroupBox6", {72, 15, 32, 24}, "最大", "図面内の番号の最大値を得る")
         .tabStop = false;
 
     l.Add(K::GroupBox, "GroupBox5", "TabSheet2", {2, 79, 175, 50}, "一括処理");
-    l.Button("Button12", "GroupBox5", {6, 18, 52, 24}, "分割", "Button10Click",
+    l.Button("Button12", "GroupBox5", {6, 18, 52, 24}, "分割",
              "閉鎖領域内を１点指示すると、三角形に自動分割");
-    l.Button("Button13", "GroupBox5", {61, 18, 52, 24}, "群選択", "Button13Click",
+    l.Button("Button13", "GroupBox5", {61, 18, 52, 24}, "群選択",
              "分割された線分をすべて選ぶと、三角形群を取得し、長さを記入");
-    l.Button("Button10", "GroupBox5", {116, 18, 52, 24}, "自動", "Button10Click",
+    l.Button("Button10", "GroupBox5", {116, 18, 52, 24}, "自動",
              "閉鎖領域内を１点指示すると、自動分割後、長さ、番号を記入")
         .tabStop = false;
 
     l.Add(K::GroupBox, "GroupBox13", "TabSheet2", {2, 132, 175, 49}, "個別処理");
-    l.Button("Button8", "GroupBox13", {6, 17, 80, 24}, "２辺指示", "Button8Click",
+    l.Button("Button8", "GroupBox13", {6, 17, 80, 24}, "２辺指示",
              "線分を２本選ぶと、他の１辺を作成し、長さを記入")
         .tabStop = false;
-    l.Button("Button6", "GroupBox13", {89, 17, 80, 24}, "１点指示", "Button10Click",
+    l.Button("Button6", "GroupBox13", {89, 17, 80, 24}, "１点指示",
              "三角形内の１点を指示すると、長さを記入")
         .tabStop = false;
 
     l.Add(K::GroupBox, "GroupBox14", "TabSheet2", {0, 183, 175, 49}, "求積表");
-    l.Button("Button3", "GroupBox14", {6, 17, 60, 24}, "作成", "Button3Click",
+    l.Button("Button3", "GroupBox14", {6, 17, 60, 24}, "作成",
              "求積表を作成する基点（左上）を指示");
     Control& all = l.Add(K::CheckBox, "CheckBox2", "GroupBox14", {74, 21, 94, 17}, "全ﾃﾞｰﾀｰ");
     all.hint = "ﾁｪｯｸを外した時は、番号を選択";
@@ -172,17 +171,17 @@ std::vector<Control> MainWindowControls() {
   {
     l.Add(K::GroupBox, "GroupBox4", "TabSheet3", {2, 2, 173, 41}, "尺度");
     l.Add(K::Edit, "Edit8", "GroupBox4", {8, 14, 60, 20}, "1000").readOnly = true;
-    // UpDown3 counts in the hidden Edit23; UpDown3Click writes the power of ten into Edit8.
+    // UpDown3 counts in the hidden Edit23; ScaleChanged writes the power of ten into Edit8.
     l.Add(K::Edit, "Edit23", "GroupBox4", {86, 14, 24, 20}, "3").visible = false;
-    l.UpDown("UpDown3", "GroupBox4", {70, 14, 16, 20}, "Edit23", 0, 3, 3, "UpDown3Click")
+    l.UpDown("UpDown3", "GroupBox4", {70, 14, 16, 20}, "Edit23", 0, 3, 3, "ScaleChanged")
         .buttonsLeft = true;
 
     l.RoundingGroup("GroupBox9", {2, 46, 57, 97}, "長さ", "Edit7", "UpDown2", 2, 1,
-                    "RadioButton1Click", "UpDown2Click");
+                    "LengthRoundingChanged", "LengthDecimalsChanged");
     l.RoundingGroup("GroupBox10", {62, 46, 55, 97}, "面積", "Edit18", "UpDown6", 4, 4,
-                    "RadioButton4Click", "UpDown6Click");
+                    "AreaRoundingChanged", "AreaDecimalsChanged");
     l.RoundingGroup("GroupBox11", {120, 46, 55, 97}, "最終", "Edit4", "UpDown1", 2, 7,
-                    "RadioButton7Click", "UpDown1Click");
+                    "TotalRoundingChanged", "TotalDecimalsChanged");
 
     l.Add(K::GroupBox, "GroupBox8", "TabSheet3", {2, 146, 173, 81}, "画層");
     l.LabelledEdit("Label12", "Edit12", "GroupBox8", 15, 54, 66, 98, 20, "文字", "H_TEXT");
@@ -225,24 +224,21 @@ std::vector<Control> MainWindowControls() {
   {
     l.Add(K::GroupBox, "GroupBox7", "TabSheet1", {-1, 0, 175, 71});
     // The angle field is as wide as the row allows, so that "180.0" shows whole.
-    l.Button("Button2", "GroupBox7", {4, 10, 53, 24}, "文字回転", "Button2Click", "文字を回転")
-        .tabStop = false;
+    l.Button("Button2", "GroupBox7", {4, 10, 53, 24}, "文字回転", "文字を回転").tabStop = false;
     l.Add(K::Label, "Label13", "GroupBox7", {58, 16, 24, 12}, "角度");
     Control& angle = l.Add(K::Edit, "Edit13", "GroupBox7", {82, 12, 38, 20}, "180.0");
     angle.imeClosed = true;
     angle.tabStop = false;
-    l.Button("Button5", "GroupBox7", {4, 40, 80, 24}, "番号と円移動", "Button5Click",
-             "番号の文字と円を選んで移動")
+    l.Button("Button5", "GroupBox7", {4, 40, 80, 24}, "番号と円移動", "番号の文字と円を選んで移動")
         .tabStop = false;
     Control& arrow = l.Add(K::CheckBox, "CheckBox3", "GroupBox7", {88, 44, 44, 17}, "矢印");
     arrow.checked = true;
-    arrow.onClick = "CheckBox3Click";
+    arrow.onClick = "LeaderChanged";
     Control& arrowSize = l.Add(K::Edit, "Edit14", "GroupBox7", {134, 42, 38, 20}, "400");
     arrowSize.imeClosed = true;
     arrowSize.tabStop = false;
-    l.Button("Button11", "GroupBox7", {121, 10, 51, 24}, "長さ記入", "Button11Click",
-             "線分に長さを記入")
-        .tabStop = false;
+    l.Button("Button11", "GroupBox7", {121, 10, 51, 24}, "長さ記入", "線分に長さを記入").tabStop =
+        false;
     // Below the visible area of GroupBox7, disabled for good: never seen, never used.
     auto disabled = [](Control& c) {
       c.enabled = false;
@@ -256,8 +252,8 @@ std::vector<Control> MainWindowControls() {
 
     l.Add(K::GroupBox, "GroupBox3", "TabSheet1", {-1, 72, 176, 99}, "基準線から三角形を作成");
     for (auto [label, edit, caption, text, left, handler] :
-         {std::tuple{"Label1", "Edit1", "a辺", "8.0", 6, "Edit1KeyPress"},
-          std::tuple{"Label2", "Edit2", "b辺", "10.0", 88, "Edit2KeyPress"}}) {
+         {std::tuple{"Label1", "Edit1", "a辺", "8.0", 6, "SideAKeyPress"},
+          std::tuple{"Label2", "Edit2", "b辺", "10.0", 88, "SideBKeyPress"}}) {
       l.Add(K::Label, label, "GroupBox3", {left, 19, 22, 13}, caption).fontHeight = 13;
       Control& e = l.Add(K::Edit, edit, "GroupBox3", {left + 22, 15, 58, 22}, text);
       e.bold = true;
@@ -272,13 +268,13 @@ std::vector<Control> MainWindowControls() {
     Control& multiplier = l.Add(K::Edit, "Edit17", "GroupBox3", {102, 42, 50, 20}, "1000");
     multiplier.imeClosed = true;
     multiplier.tabStop = false;
-    // UpDown5 counts in the hidden Edit24; UpDown5Click writes the power of ten into Edit17.
+    // UpDown5 counts in the hidden Edit24; MultiplierChanged writes the power of ten into Edit17.
     l.Add(K::Edit, "Edit24", "GroupBox3", {170, 42, 20, 20}, "3").visible = false;
-    l.UpDown("UpDown5", "GroupBox3", {154, 42, 16, 20}, "Edit24", 0, 3, 3, "UpDown5Click")
+    l.UpDown("UpDown5", "GroupBox3", {154, 42, 16, 20}, "Edit24", 0, 3, 3, "MultiplierChanged")
         .buttonsLeft = true;
-    l.Button("Button1", "GroupBox3", {6, 68, 52, 24}, "基準線", "Button1Click");
-    l.Button("Button9", "GroupBox3", {61, 68, 56, 24}, "a-b反転", "Button9Click").enabled = false;
-    Control& undo = l.Button("Button7", "GroupBox3", {120, 68, 50, 24}, "戻す", "");
+    l.Button("Button1", "GroupBox3", {6, 68, 52, 24}, "基準線");
+    l.Button("Button9", "GroupBox3", {61, 68, 56, 24}, "a-b反転").enabled = false;
+    Control& undo = l.Button("Button7", "GroupBox3", {120, 68, 50, 24}, "戻す");
     disabled(undo);
     undo.tabStop = false;
 
@@ -286,10 +282,10 @@ std::vector<Control> MainWindowControls() {
     // from a closed polyline.
     l.Add(K::GroupBox, "GroupBox12", "TabSheet1", {0, 171, 175, 64});
     l.Add(K::Image, "Image1", "GroupBox12", {6, 6, 37, 31});
-    l.Button("Button15", "GroupBox12", {48, 9, 60, 24}, "座標求積", "Button15Click",
+    l.Button("Button15", "GroupBox12", {48, 9, 60, 24}, "座標求積",
              "閉鎖領域内を１点指示すると、座標求積表を作成")
         .tabStop = false;
-    l.Button("Button16", "GroupBox12", {111, 9, 60, 24}, "ﾎﾟﾘ選択", "Button15Click",
+    l.Button("Button16", "GroupBox12", {111, 9, 60, 24}, "ﾎﾟﾘ選択",
              "閉じたポリラインを選ぶと、座標求積表を作成")
         .tabStop = false;
     l.Add(K::Label, "Label11", "GroupBox12", {6, 44, 40, 12}, "Trivane");

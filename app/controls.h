@@ -64,7 +64,8 @@ struct Control {
   bool thousands = true;  // the position is shown with thousands separators
   bool buttonsLeft = false;
   // The handler the control raises when clicked (changed, for up-downs and radio groups) and when
-  // a key is typed in it; "" for none.
+  // a key is typed in it; "" for none. The tool window's command buttons have none: the command a
+  // button runs is registered with the window by the button's name (command_buttons.h).
   std::string onClick;
   std::string onKeyPress;
   // Filled from the parent chain: the page ("TabSheet2"...) the control lives on; "" for the page

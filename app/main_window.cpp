@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/command_buttons.h"
 #include "app/support.h"
 #include "app/target_cad_form.h"
 #include "cad/connection.h"
@@ -17,25 +18,25 @@ using K = ControlKind;
 
 const std::map<std::string_view, void (TForm1::*)()>& ClickHandlers() {
   static const std::map<std::string_view, void (TForm1::*)()> handlers = {
-      {"RadioGroup1Click", &TForm1::RadioGroup1Click},
-      {"UpDown2Click", &TForm1::UpDown2Click},
-      {"UpDown6Click", &TForm1::UpDown6Click},
-      {"UpDown1Click", &TForm1::UpDown1Click},
-      {"RadioButton1Click", &TForm1::RadioButton1Click},
-      {"RadioButton4Click", &TForm1::RadioButton4Click},
-      {"RadioButton7Click", &TForm1::RadioButton7Click},
-      {"CheckBox3Click", &TForm1::CheckBox3Click},
-      {"UpDown3Click", &TForm1::UpDown3Click},
-      {"UpDown5Click", &TForm1::UpDown5Click},
-      {"SpeedButton4Click", &TForm1::SpeedButton4Click},
+      {"MethodChanged", &TForm1::MethodChanged},
+      {"LengthDecimalsChanged", &TForm1::LengthDecimalsChanged},
+      {"AreaDecimalsChanged", &TForm1::AreaDecimalsChanged},
+      {"TotalDecimalsChanged", &TForm1::TotalDecimalsChanged},
+      {"LengthRoundingChanged", &TForm1::LengthRoundingChanged},
+      {"AreaRoundingChanged", &TForm1::AreaRoundingChanged},
+      {"TotalRoundingChanged", &TForm1::TotalRoundingChanged},
+      {"LeaderChanged", &TForm1::LeaderChanged},
+      {"ScaleChanged", &TForm1::ScaleChanged},
+      {"MultiplierChanged", &TForm1::MultiplierChanged},
+      {"ShowTargetCadDialog", &TForm1::ShowTargetCadDialog},
   };
   return handlers;
 }
 
 const std::map<std::string_view, bool (TForm1::*)(char)>& KeyHandlers() {
   static const std::map<std::string_view, bool (TForm1::*)(char)> handlers = {
-      {"Edit1KeyPress", &TForm1::Edit1KeyPress},
-      {"Edit2KeyPress", &TForm1::Edit2KeyPress},
+      {"SideAKeyPress", &TForm1::SideAKeyPress},
+      {"SideBKeyPress", &TForm1::SideBKeyPress},
   };
   return handlers;
 }
@@ -149,7 +150,7 @@ void TForm1::SetFocus(std::string_view control) {
 void TForm1::FormCreate() {
   state_.link.ProgId = kDefaultProgId;
   state_.link.CadName = kDefaultCadName;
-  state_.numbers = commands::NumberSettings{};  // Keta 2, 4, 2; Nagasa, Menseki, Goukei 1
+  state_.numbers = commands::NumberSettings{};  // decimals 2, 4, 2; rounding half up
 
   LoadSettings(*this, settings_, screen_);
 
@@ -208,7 +209,7 @@ void TForm1::SetChecked(std::string_view control, bool checked) {
     c.checked = checked;
     Notify(c.name);
     if (!c.onClick.empty())
-      Raise(c.onClick, c.name);
+      Raise(c.onClick);
     return;
   }
   // Radio buttons: checking one unchecks the others of its group; only a change raises.
@@ -230,7 +231,7 @@ void TForm1::SetChecked(std::string_view control, bool checked) {
   c.checked = true;
   Notify(c.name);
   if (!c.onClick.empty())
-    Raise(c.onClick, c.name);
+    Raise(c.onClick);
 }
 
 void TForm1::SetItemIndex(std::string_view control, int index) {
@@ -248,11 +249,30 @@ void TForm1::SetItemIndex(std::string_view control, int index) {
   c.itemIndex = index;
   Notify(c.name);
   if (!c.onClick.empty())
-    Raise(c.onClick, c.name);
+    Raise(c.onClick);
 }
 
 // ---------------------------------------------------------------------------------------------
 // commands::ToolWindow
+
+commands::CommandSettings TForm1::ReadSettings() const {
+  return ReadCommandSettings(*this);
+}
+
+int TForm1::NextNumber() const {
+  return Position("UpDown4");
+}
+
+void TForm1::SetNextNumber(int number) {
+  SetPosition("UpDown4", number);
+}
+
+void TForm1::SetReversalEnabled(bool enabled) {
+  SetEnabled("Button9", enabled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls by name
 
 std::string TForm1::Text(std::string_view control) const {
   return Get(control).text;
@@ -304,48 +324,42 @@ bool TForm1::Visible(std::string_view control) const {
 // ---------------------------------------------------------------------------------------------
 // Handlers raised by controls
 
-const std::vector<std::string_view>& TForm1::CommandHandlerNames() {
-  static const std::vector<std::string_view> names = {
-      "Button10Click", "Button13Click", "Button8Click",  "Button1Click",
-      "Button9Click",  "Button4Click",  "Button3Click",  "Button2Click",
-      "Button5Click",  "Button11Click", "Button15Click",
-  };
-  return names;
-}
-
-void TForm1::RegisterCommand(std::string_view handlerName, CommandHandler handler) {
-  const auto& names = CommandHandlerNames();
-  if (std::find(names.begin(), names.end(), handlerName) == names.end())
-    throw std::invalid_argument("no button raises " + Quoted(handlerName));
+void TForm1::RegisterCommand(std::string_view button, CommandHandler handler) {
+  const auto buttons = CommandButtons();
+  if (std::none_of(buttons.begin(), buttons.end(),
+                   [&](const CommandButton& b) { return b.control == button; }))
+    throw std::invalid_argument(Quoted(button) + " is no command button");
   if (handler)
-    commands_[std::string(handlerName)] = std::move(handler);
+    commands_[std::string(button)] = std::move(handler);
   else
-    commands_.erase(std::string(handlerName));
+    commands_.erase(std::string(button));
 }
 
-void TForm1::Raise(std::string_view handler, std::string_view sender) {
-  if (auto it = ClickHandlers().find(handler); it != ClickHandlers().end()) {
+void TForm1::Raise(std::string_view handler) {
+  if (auto it = ClickHandlers().find(handler); it != ClickHandlers().end())
     (this->*(it->second))();
-    return;
-  }
-  if (auto it = commands_.find(handler); it != commands_.end()) {
-    // Copied: the handler may re-register itself while it runs.
-    CommandHandler command = it->second;
-    commands::CommandContext context = state_.Context(*this);
-    try {
-      command(context, sender);
-    } catch (const cad::AutomationError& e) {
-      // A CAD that died or refused the call mid-command: one message, and the window goes on.
-      const cad::CadFault fault = cad::CadFaultOf(e.code());
-      if (fault == cad::CadFault::None)
-        throw;
-      cad::EndCommandOnCadFault(state_.link, fault);
-    }
-  }
 }
 
-void TForm1::RaiseGuarded(std::string_view handler, std::string_view sender) {
-  RunGuarded(state_.platform(), [&] { Raise(handler, sender); });
+void TForm1::RaiseGuarded(std::string_view handler) {
+  RunGuarded(state_.platform(), [&] { Raise(handler); });
+}
+
+void TForm1::RunCommand(std::string_view button) {
+  auto it = commands_.find(button);
+  if (it == commands_.end())
+    return;
+  // Copied: the handler may re-register itself while it runs.
+  CommandHandler command = it->second;
+  commands::CommandContext context = state_.Context(*this);
+  try {
+    command(context);
+  } catch (const cad::AutomationError& e) {
+    // A CAD that died or refused the call mid-command: one message, and the window goes on.
+    const cad::CadFault fault = cad::CadFaultOf(e.code());
+    if (fault == cad::CadFault::None)
+      throw;
+    cad::EndCommandOnCadFault(state_.link, fault);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,6 +393,10 @@ bool TForm1::Click(std::string_view control) {
       return true;
     case K::Button:
       SetFocus(name);
+      if (commands_.contains(name)) {
+        RunGuarded(state_.platform(), [&] { RunCommand(name); });
+        return true;
+      }
       break;
     default:
       break;  // flat buttons never take the focus
@@ -386,7 +404,7 @@ bool TForm1::Click(std::string_view control) {
   if (c.onClick.empty())
     return true;
   const std::string handler = c.onClick;
-  RaiseGuarded(handler, name);
+  RaiseGuarded(handler);
   return true;
 }
 
@@ -407,8 +425,7 @@ bool TForm1::ClickUpDown(std::string_view upDown, UpDownButton button) {
   SetPositionOf(c, c.position + (button == UpDownButton::Up ? 1 : -1));
   if (!c.onClick.empty()) {
     const std::string handler = c.onClick;
-    const std::string name = c.name;
-    RaiseGuarded(handler, name);
+    RaiseGuarded(handler);
   }
   return true;
 }
@@ -441,7 +458,7 @@ bool TForm1::KeyPress(std::string_view control, char key) {
 // ---------------------------------------------------------------------------------------------
 // The handlers of the settings controls
 
-void TForm1::RadioGroup1Click() {
+void TForm1::MethodChanged() {
   const bool heron = ItemIndex("RadioGroup1") == 0;
   SetText("TabSheet2", heron ? " ﾍﾛﾝ" : " 三斜");
   SetEnabled("Label19", !heron);
@@ -450,14 +467,14 @@ void TForm1::RadioGroup1Click() {
   SetEnabled("Edit11", heron);
 }
 
-void TForm1::UpDown2Click() {
-  state_.numbers.Keta1 = Position("UpDown2");
+void TForm1::LengthDecimalsChanged() {
+  state_.numbers.lengthDecimals = Position("UpDown2");
 }
-void TForm1::UpDown6Click() {
-  state_.numbers.Keta2 = Position("UpDown6");
+void TForm1::AreaDecimalsChanged() {
+  state_.numbers.areaDecimals = Position("UpDown6");
 }
-void TForm1::UpDown1Click() {
-  state_.numbers.Keta3 = Position("UpDown1");
+void TForm1::TotalDecimalsChanged() {
+  state_.numbers.totalDecimals = Position("UpDown1");
 }
 
 int TForm1::CheckedIndex(std::initializer_list<std::string_view> buttons) const {
@@ -471,33 +488,33 @@ int TForm1::CheckedIndex(std::initializer_list<std::string_view> buttons) const 
 }
 
 // The rounding mode is the index of the checked button: 0 切捨, 1 四捨, 2 切上.
-void TForm1::RadioButton1Click() {
+void TForm1::LengthRoundingChanged() {
   if (int mode = CheckedIndex({"RadioButton1", "RadioButton2", "RadioButton3"}); mode >= 0)
-    state_.numbers.Nagasa = static_cast<RoundingMode>(mode);
+    state_.numbers.lengthRounding = static_cast<RoundingMode>(mode);
 }
 
-void TForm1::RadioButton4Click() {
+void TForm1::AreaRoundingChanged() {
   if (int mode = CheckedIndex({"RadioButton4", "RadioButton5", "RadioButton6"}); mode >= 0)
-    state_.numbers.Menseki = static_cast<RoundingMode>(mode);
+    state_.numbers.areaRounding = static_cast<RoundingMode>(mode);
 }
 
-void TForm1::RadioButton7Click() {
+void TForm1::TotalRoundingChanged() {
   if (int mode = CheckedIndex({"RadioButton7", "RadioButton8", "RadioButton9"}); mode >= 0)
-    state_.numbers.Goukei = static_cast<RoundingMode>(mode);
+    state_.numbers.totalRounding = static_cast<RoundingMode>(mode);
 }
 
-void TForm1::CheckBox3Click() {
+void TForm1::LeaderChanged() {
   SetEnabled("Edit14", Checked("CheckBox3"));
 }
 
-void TForm1::UpDown3Click() {
+void TForm1::ScaleChanged() {
   SetText("Edit8", PowerOfTenText(Position("UpDown3")));
 }
-void TForm1::UpDown5Click() {
+void TForm1::MultiplierChanged() {
   SetText("Edit17", PowerOfTenText(Position("UpDown5")));
 }
 
-void TForm1::SpeedButton4Click() {
+void TForm1::ShowTargetCadDialog() {
   if (dialog_ == nullptr)
     return;
   dialog_->Show();
@@ -505,14 +522,14 @@ void TForm1::SpeedButton4Click() {
     modalRunner_(*dialog_);
 }
 
-bool TForm1::Edit1KeyPress(char key) {
+bool TForm1::SideAKeyPress(char key) {
   if (key != '\r')
     return false;
   SetFocus("Edit2");
   return true;
 }
 
-bool TForm1::Edit2KeyPress(char key) {
+bool TForm1::SideBKeyPress(char key) {
   if (key != '\r')
     return false;
   SetFocus("Button1");

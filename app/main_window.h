@@ -1,5 +1,6 @@
 // The tool window `Form1` as data: its controls with their state, the small handlers that keep
-// the settings in step with them, and the command buttons, whose handlers are registered by name.
+// the settings in step with them, and the command buttons, whose commands are registered by the
+// buttons' names.
 //
 // Two ways in:
 // - properties set from code (SetText, SetChecked, SetItemIndex, SetPosition, SetEnabled), which
@@ -35,8 +36,8 @@ std::string PowerOfTenText(int exponent);
 
 class TForm1 final : public commands::ToolWindow {
  public:
-  // A command button's handler; `sender` is the name of the button clicked ("Button12"...).
-  using CommandHandler = std::function<void(commands::CommandContext&, std::string_view sender)>;
+  // What a command button runs.
+  using CommandHandler = std::function<void(commands::CommandContext&)>;
   // Shows the target-CAD dialog modally and returns when it is closed (provided by a view).
   using ModalRunner = std::function<void(TTargetCADForm&)>;
   // Told the name of every control whose state changed ("Form1" for the window itself).
@@ -89,15 +90,23 @@ class TForm1 final : public commands::ToolWindow {
   void SetChecked(std::string_view control, bool checked);
   void SetItemIndex(std::string_view control, int index);
 
-  // commands::ToolWindow
-  std::string Text(std::string_view control) const override;
-  int Position(std::string_view upDown) const override;
-  void SetPosition(std::string_view upDown, int position) override;
-  bool Checked(std::string_view control) const override;
-  int ItemIndex(std::string_view control) const override;
+  // commands::ToolWindow: the settings by the table of keys (ReadCommandSettings), the next
+  // number in UpDown4 (shown in Edit16), the reversal "a-b反転" is Button9.
+  commands::CommandSettings ReadSettings() const override;
+  int NextNumber() const override;
+  void SetNextNumber(int number) override;
+  void SetReversalEnabled(bool enabled) override;
+
+  // Controls by name.
+  std::string Text(std::string_view control) const;
+  int Position(std::string_view upDown) const;
+  // Sets an up-down's position (clamped to its range) and shows it in its associated edit.
+  void SetPosition(std::string_view upDown, int position);
+  bool Checked(std::string_view control) const;
+  int ItemIndex(std::string_view control) const;
   // Controls that are never enabled (Button14, Edit21, Edit22, Button7, CheckBox1, CheckBox4...)
   // refuse to be enabled with std::logic_error.
-  void SetEnabled(std::string_view control, bool enabled) override;
+  void SetEnabled(std::string_view control, bool enabled);
   bool Enabled(std::string_view control) const;
   bool Visible(std::string_view control) const;
 
@@ -112,35 +121,36 @@ class TForm1 final : public commands::ToolWindow {
   // A character typed in a control; true when its key handler swallowed it.
   bool KeyPress(std::string_view control, char key);
 
-  // The handler names command buttons raise: Button10Click (Button12, Button10, Button6),
-  // Button13Click, Button8Click, Button1Click, Button9Click, Button4Click, Button3Click,
-  // Button2Click, Button5Click, Button11Click, Button15Click (Button15, Button16).
-  static const std::vector<std::string_view>& CommandHandlerNames();
-  // Sets (or, with an empty function, removes) the handler of that name; a name that no button
-  // raises is std::invalid_argument. A button whose handler is not registered does nothing.
-  void RegisterCommand(std::string_view handlerName, CommandHandler handler);
+  // Sets (or, with an empty function, removes) what the command button runs; a control that is no
+  // command button (CommandButtons(), command_buttons.h) is std::invalid_argument. A button with
+  // nothing registered does nothing.
+  void RegisterCommand(std::string_view button, CommandHandler handler);
 
   void SetTargetCadForm(TTargetCADForm* dialog) { dialog_ = dialog; }
   void SetModalRunner(ModalRunner runner) { modalRunner_ = std::move(runner); }
   void SetObserver(ChangeObserver observer) { observer_ = std::move(observer); }
 
-  // The handlers of the settings controls.
-  void RadioGroup1Click();
-  void UpDown2Click();
-  void UpDown6Click();
-  void UpDown1Click();
-  void RadioButton1Click();
-  void RadioButton4Click();
-  void RadioButton7Click();
-  void CheckBox3Click();
-  void UpDown3Click();
-  void UpDown5Click();
+  // The handlers of the settings controls: the method (RadioGroup1) renames the first page and
+  // swaps the width fields; the decimals (UpDown2, UpDown6, UpDown1) and the rounding modes (the
+  // radio buttons 1-3, 4-6, 7-9) go into the program state; the leader (CheckBox3) enables its
+  // arrow size; the scale (UpDown3) and the multiplier (UpDown5) show their powers of ten.
+  void MethodChanged();
+  void LengthDecimalsChanged();
+  void AreaDecimalsChanged();
+  void TotalDecimalsChanged();
+  void LengthRoundingChanged();
+  void AreaRoundingChanged();
+  void TotalRoundingChanged();
+  void LeaderChanged();
+  void ScaleChanged();
+  void MultiplierChanged();
   // Shows the target-CAD dialog: it rereads its list and selects the current target, then the
   // modal runner (if any) runs it. Without a runner the dialog stays shown for its driver.
-  void SpeedButton4Click();
-  // Enter moves the focus Edit1 -> Edit2 -> Button1 and is swallowed; other keys pass.
-  bool Edit1KeyPress(char key);
-  bool Edit2KeyPress(char key);
+  void ShowTargetCadDialog();
+  // In the sides a (Edit1) and b (Edit2), Enter moves the focus Edit1 -> Edit2 -> Button1 and is
+  // swallowed; other keys pass.
+  bool SideAKeyPress(char key);
+  bool SideBKeyPress(char key);
 
  private:
   Control& Get(std::string_view name);
@@ -150,8 +160,9 @@ class TForm1 final : public commands::ToolWindow {
   bool Usable(const Control& c) const { return c.enabled && c.visible; }
   void Notify(std::string_view name);
   void SetPositionOf(Control& upDown, int position);
-  void Raise(std::string_view handler, std::string_view sender);
-  void RaiseGuarded(std::string_view handler, std::string_view sender);
+  void Raise(std::string_view handler);
+  void RaiseGuarded(std::string_view handler);
+  void RunCommand(std::string_view button);
   int CheckedIndex(std::initializer_list<std::string_view> buttons) const;
   void RevokeMessageFilter();
 

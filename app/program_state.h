@@ -59,9 +59,9 @@ struct ProgramState {
 
   // What a command works with, built afresh for every command.
   commands::CommandContext Context(commands::ToolWindow& window) {
-    return commands::CommandContext{link,     window,           numbers,         creation,
-                                    buffers,  LastBaseTriangle, ProgramFolder(), NextPointNumber,
-                                    failures, numbering};
+    return commands::CommandContext{
+        link,     window,   creation, buffers, LastBaseTriangle, ProgramFolder(), NextPointNumber,
+        failures, numbering};
   }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <system_error>
+#include <variant>
 
 #include "app/main_window.h"
 #include "app/support.h"
@@ -226,72 +227,102 @@ constexpr std::string_view kTrivane = "LT_Trivane";
 
 using Slot = SettingSlot;
 
+using S = commands::CommandSettings;
+using N = commands::NumberSettings;
+
+// The setting a command reads from a key's control (CommandSettings), and the control it is read
+// from when that is not the key's own: the scale and the multiplier, which their up-downs write
+// into the edits beside them as powers of ten (the multiplier's edit can be typed into too).
+struct CommandField {
+  std::variant<std::monostate, std::string S::*, commands::DecimalText S::*, bool S::*,
+               AreaMethod S::*>
+      member;
+  std::string_view shownIn = {};
+};
+
 struct KeyRow {
   std::string_view section;
   std::string_view key;
   Slot slot;
   std::string_view control = {};  // for Rounding: the first of the three radio buttons
+  CommandField command = {};
   std::string_view textDefault = {};
   int intDefault = 0;
   void (TForm1::*after)() = nullptr;  // the handler that follows the load
-  RoundingMode commands::NumberSettings::*mode = nullptr;
+  RoundingMode N::*mode = nullptr;
 };
 
-using N = commands::NumberSettings;
-
-// The file's keys in file order; reading and writing both follow it.
+// The file's keys in file order; reading and writing both follow it. Each row names the control
+// that shows the key in the window and, where a command reads it, the setting it goes to.
 const KeyRow kKeys[] = {
     {kForm, "Top", Slot::Top},
     {kForm, "Left", Slot::Left},
-    {kTrivane, "Kakudo", Slot::Edit, "Edit13", "180.0"},
-    {kTrivane, "Yajirusi", Slot::Edit, "Edit14", "400.0"},
-    {kTrivane, "Leader", Slot::CheckBox, "CheckBox3", {}, 1, &TForm1::CheckBox3Click},
-    {kTrivane, "Kyuuseki", Slot::RadioGroup, "RadioGroup1", {}, 0},
-    {kTrivane, "AllData", Slot::CheckBox, "CheckBox2", {}, 1},
-    {kTrivane, "A_Hen", Slot::Edit, "Edit1", "8.0"},
-    {kTrivane, "B_Hen", Slot::Edit, "Edit2", "10.0"},
-    {kTrivane, "AutoCheck", Slot::CheckBox, "CheckBox1", {}, 1},
-    {kTrivane, "Jouritu", Slot::UpDown, "UpDown5", {}, 3, &TForm1::UpDown5Click},
-    {kTrivane, "Syakudo", Slot::UpDown, "UpDown3", {}, 3, &TForm1::UpDown3Click},
-    {kTrivane, "Keta1", Slot::UpDown, "UpDown2", {}, 2, &TForm1::UpDown2Click},
-    {kTrivane, "Keta2", Slot::UpDown, "UpDown6", {}, 4, &TForm1::UpDown6Click},
-    {kTrivane, "Keta3", Slot::UpDown, "UpDown1", {}, 2, &TForm1::UpDown1Click},
-    {kTrivane, "M_Layer", Slot::Edit, "Edit12", "H_TEXT"},
-    {kTrivane, "H_Layer", Slot::Edit, "Edit15", "H_HEN"},
-    {kTrivane, "T_Layer", Slot::Edit, "Edit19", "H_TAKASA"},
+    {kTrivane, "Kakudo", Slot::Edit, "Edit13", {&S::rotation}, "180.0"},
+    {kTrivane, "Yajirusi", Slot::Edit, "Edit14", {&S::arrowSize}, "400.0"},
+    {kTrivane, "Leader", Slot::CheckBox, "CheckBox3", {&S::leader}, {}, 1, &TForm1::LeaderChanged},
+    {kTrivane, "Kyuuseki", Slot::RadioGroup, "RadioGroup1", {&S::method}, {}, 0},
+    {kTrivane, "AllData", Slot::CheckBox, "CheckBox2", {&S::allTexts}, {}, 1},
+    {kTrivane, "A_Hen", Slot::Edit, "Edit1", {&S::sideA}, "8.0"},
+    {kTrivane, "B_Hen", Slot::Edit, "Edit2", {&S::sideB}, "10.0"},
+    {kTrivane, "AutoCheck", Slot::CheckBox, "CheckBox1", {}, {}, 1},
+    {kTrivane,
+     "Jouritu",
+     Slot::UpDown,
+     "UpDown5",
+     {&S::multiplier, "Edit17"},
+     {},
+     3,
+     &TForm1::MultiplierChanged},
+    {kTrivane,
+     "Syakudo",
+     Slot::UpDown,
+     "UpDown3",
+     {&S::scale, "Edit8"},
+     {},
+     3,
+     &TForm1::ScaleChanged},
+    {kTrivane, "Keta1", Slot::UpDown, "UpDown2", {}, {}, 2, &TForm1::LengthDecimalsChanged},
+    {kTrivane, "Keta2", Slot::UpDown, "UpDown6", {}, {}, 4, &TForm1::AreaDecimalsChanged},
+    {kTrivane, "Keta3", Slot::UpDown, "UpDown1", {}, {}, 2, &TForm1::TotalDecimalsChanged},
+    {kTrivane, "M_Layer", Slot::Edit, "Edit12", {&S::textLayer}, "H_TEXT"},
+    {kTrivane, "H_Layer", Slot::Edit, "Edit15", {&S::sideLayer}, "H_HEN"},
+    {kTrivane, "T_Layer", Slot::Edit, "Edit19", {&S::heightLayer}, "H_TAKASA"},
     {kTrivane,
      "Nagasa",
      Slot::Rounding,
      "RadioButton1",
      {},
+     {},
      1,
-     &TForm1::RadioButton1Click,
-     &N::Nagasa},
+     &TForm1::LengthRoundingChanged,
+     &N::lengthRounding},
     {kTrivane,
      "Menseki",
      Slot::Rounding,
      "RadioButton4",
      {},
+     {},
      1,
-     &TForm1::RadioButton4Click,
-     &N::Menseki},
+     &TForm1::AreaRoundingChanged,
+     &N::areaRounding},
     {kTrivane,
      "Goukei",
      Slot::Rounding,
      "RadioButton7",
      {},
+     {},
      1,
-     &TForm1::RadioButton7Click,
-     &N::Goukei},
-    {kTrivane, "M_Taka1", Slot::Edit, "Edit3", "300"},
-    {kTrivane, "N_Taka1", Slot::Edit, "Edit5", "400"},
-    {kTrivane, "Hankei1", Slot::Edit, "Edit6", "500"},
-    {kTrivane, "M_Taka2", Slot::Edit, "Edit9", "400"},
-    {kTrivane, "G_Taka", Slot::Edit, "Edit10", "800"},
-    {kTrivane, "Haba1", Slot::Edit, "Edit11", "1500,3000,3000,3000,4500"},
-    {kTrivane, "Haba2", Slot::Edit, "Edit20", "1500,3000,3000,4500"},
-    {kTrivane, "UseTextStyle", Slot::CheckBox, "CheckBox4", {}, 1},
-    {kTrivane, "Keizoku", Slot::CheckBox, "CheckBox5", {}, 0},
+     &TForm1::TotalRoundingChanged,
+     &N::totalRounding},
+    {kTrivane, "M_Taka1", Slot::Edit, "Edit3", {&S::labelHeight}, "300"},
+    {kTrivane, "N_Taka1", Slot::Edit, "Edit5", {&S::numberHeight}, "400"},
+    {kTrivane, "Hankei1", Slot::Edit, "Edit6", {&S::markerRadius}, "500"},
+    {kTrivane, "M_Taka2", Slot::Edit, "Edit9", {&S::tableTextHeight}, "400"},
+    {kTrivane, "G_Taka", Slot::Edit, "Edit10", {&S::rowHeight}, "800"},
+    {kTrivane, "Haba1", Slot::Edit, "Edit11", {&S::heronWidths}, "1500,3000,3000,3000,4500"},
+    {kTrivane, "Haba2", Slot::Edit, "Edit20", {&S::baseHeightWidths}, "1500,3000,3000,4500"},
+    {kTrivane, "UseTextStyle", Slot::CheckBox, "CheckBox4", {}, {}, 1},
+    {kTrivane, "Keizoku", Slot::CheckBox, "CheckBox5", {&S::wellShaped}, {}, 0},
     {kTrivane, "ProgId", Slot::ProgId},
     {kTrivane, "cadName", Slot::CadName},
 };
@@ -311,6 +342,24 @@ std::vector<SettingsKey> SettingsKeys() {
   for (const KeyRow& row : kKeys)
     keys.push_back({row.section, row.key, row.slot, row.control});
   return keys;
+}
+
+commands::CommandSettings ReadCommandSettings(const TForm1& form) {
+  commands::CommandSettings s;
+  s.numbers = form.State().numbers;
+  for (const KeyRow& row : kKeys) {
+    const std::string_view control =
+        row.command.shownIn.empty() ? row.control : row.command.shownIn;
+    if (const auto* text = std::get_if<std::string S::*>(&row.command.member))
+      s.** text = form.Text(control);
+    else if (const auto* number = std::get_if<commands::DecimalText S::*>(&row.command.member))
+      (s.**number).text = form.Text(control);
+    else if (const auto* flag = std::get_if<bool S::*>(&row.command.member))
+      s.** flag = form.Checked(control);
+    else if (const auto* method = std::get_if<AreaMethod S::*>(&row.command.member))
+      s.** method = form.ItemIndex(control) == 1 ? AreaMethod::kBaseHeight : AreaMethod::kHeron;
+  }
+  return s;
 }
 
 void LoadSettings(TForm1& form, const SettingsStore& store, ScreenSize screen) {

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "commands/command_settings.h"
+
 namespace trivane::app {
 
 class TForm1;
@@ -124,12 +126,18 @@ struct SettingsKey {
 // The keys of the settings file in file order (the order LoadSettings and SaveSettings follow).
 std::vector<SettingsKey> SettingsKeys();
 
+// The settings a command reads, as the window and the program state hold them now: each from the
+// control its key names in the table of keys (the scale and the multiplier from the edits that
+// show them), the decimals and rounding modes from the program state. "三斜" is item 1 of the
+// method's radio group; any other item counts as "ﾍﾛﾝ".
+commands::CommandSettings ReadCommandSettings(const TForm1& form);
+
 // Reads every key in file order into the window and the program state (nothing when the file
 // does not exist): values out of a control's range are limited to it (Kyuuseki to 0..1),
 // Kyuuseki switches the method at once, Leader sets whether Edit14 is enabled, each up-down's
-// handler follows its load (Keta1..3 take the positions, Edit8 and Edit17 show the powers of
-// ten), the rounding keys check their radio buttons and end as 0, 1 or 2, and ProgId and cadName
-// keep the current target when absent.
+// handler follows its load (Keta1..3 set the decimals of NumberSettings, Edit8 and Edit17 show the
+// powers of ten), the rounding keys check their radio buttons and end as 0, 1 or 2, and ProgId and
+// cadName keep the current target when absent.
 void LoadSettings(TForm1& form, const SettingsStore& store, ScreenSize screen);
 
 // Writes every key in file order from the window and the program state, then flushes. Throws

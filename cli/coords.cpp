@@ -17,8 +17,9 @@ std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, cons
     // As a command starts: attached to the CAD, its window in front.
     const cad::Document document = cad::BeginCadCommand(c.link);
     const cad::Application application = commands::CadApplication(c);
+    const commands::CommandSettings settings = session.form().ReadSettings();
     const commands::AreaTableInputs inputs =
-        commands::ReadAreaTableInputs(session.form(), commands::TableColumns::kHeron);
+        commands::ReadAreaTableInputs(settings, commands::TableColumns::kHeron);
     std::vector<Point> boundary;
     if (by == ParcelBy::kPolylinePick) {
       session.host().user().Push(host::UserAnswer::Pick(at));
@@ -41,7 +42,7 @@ std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, cons
       return std::nullopt;
     }
     const commands::TableLayout layout =
-        commands::LayoutCoordinateTable(inputs, c.numbers, survey->area, c.NextPointNumber);
+        commands::LayoutCoordinateTable(inputs, settings.numbers, survey->area, c.NextPointNumber);
     return CoordinateTableText{AreaTableRows(layout, inputs.widths.size()), survey->coverage};
   } catch (const commands::AreaTableInputError& e) {
     throw UsageError(std::string("the settings make no coordinate table: ") + e.what());

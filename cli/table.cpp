@@ -71,7 +71,8 @@ commands::TriangleRecords DrawingTriangleRecords(Session& session) {
 
 AreaTableText SessionAreaTable(Session& session, const commands::TriangleRecords& records) {
   try {
-    const commands::AreaTableInputs inputs = commands::ReadAreaTableInputs(session.form());
+    const commands::AreaTableInputs inputs =
+        commands::ReadAreaTableInputs(session.form().ReadSettings());
     const commands::NumberSettings& numbers = session.program().State().numbers;
     AreaTableText table =
         AreaTableRows(commands::LayoutAreaTable(inputs, numbers, records), inputs.widths.size());

@@ -63,20 +63,19 @@ void CheckSides(const TriangleRecordFields& f, std::string_view record) {
 
 }  // namespace
 
-AreaTableInputs ReadAreaTableInputs(const ToolWindow& window) {
-  return ReadAreaTableInputs(
-      window, BaseHeightMethod(window) ? TableColumns::kBaseHeight : TableColumns::kHeron);
+AreaTableInputs ReadAreaTableInputs(const CommandSettings& s) {
+  return ReadAreaTableInputs(s, s.BaseHeight() ? TableColumns::kBaseHeight : TableColumns::kHeron);
 }
 
-AreaTableInputs ReadAreaTableInputs(const ToolWindow& window, TableColumns columnsOf) {
+AreaTableInputs ReadAreaTableInputs(const CommandSettings& s, TableColumns columnsOf) {
   AreaTableInputs in;
   in.baseHeight = columnsOf == TableColumns::kBaseHeight;
-  in.textHeight = ReadDecimal(window, "Edit9");
-  in.rowHeight = ReadDecimal(window, "Edit10");
-  for (const std::string& w : SplitCommaList(window.Text(in.baseHeight ? "Edit20" : "Edit11")))
+  in.textHeight = s.tableTextHeight.Value();
+  in.rowHeight = s.rowHeight.Value();
+  for (const std::string& w : SplitCommaList(in.baseHeight ? s.baseHeightWidths : s.heronWidths))
     in.widths.push_back(ToDecimal(w));
-  in.scale = ReadDecimal(window, "Edit8");
-  in.layer = window.Text("Edit12");
+  in.scale = s.scale.Value();
+  in.layer = s.textLayer;
   const std::size_t columns = in.baseHeight ? kBaseHeightColumns : kHeronColumns;
   if (in.widths.size() != columns)
     throw AreaTableInputError("the table needs " + std::to_string(columns) + " column widths");
@@ -103,7 +102,7 @@ struct AreaRow {
 std::vector<AreaRow> AreaRows(const AreaTableInputs& in, const NumberSettings& numbers,
                               const TriangleRecords& records) {
   std::vector<AreaRow> rows;
-  const double tolerance = PrintedLengthTolerance(numbers.Keta1, numbers.Nagasa);
+  const double tolerance = PrintedLengthTolerance(numbers.lengthDecimals, numbers.lengthRounding);
   for (const std::string& record : records) {
     const TriangleRecordFields f = SplitTriangleRecord(record);
     CheckSides(f, record);
@@ -113,21 +112,21 @@ std::vector<AreaRow> AreaRows(const AreaTableInputs& in, const NumberSettings& n
         AreaFromSides(ToDecimal(f.a), ToDecimal(f.b), ToDecimal(f.c)) / (in.scale * in.scale);
     if (in.baseHeight) {
       const BaseHeightText bh =
-          BaseHeightTexts(f.a, f.b, f.c, numbers.Keta1, numbers.Nagasa, in.scale);
+          BaseHeightTexts(f.a, f.b, f.c, numbers.lengthDecimals, numbers.lengthRounding, in.scale);
       row.cells.push_back(bh.base);
       row.cells.push_back(bh.height);
-      row.cells.push_back(
-          FormatRounded(ToDecimal(bh.base) * ToDecimal(bh.height), numbers.Keta2, numbers.Menseki));
+      row.cells.push_back(FormatRounded(ToDecimal(bh.base) * ToDecimal(bh.height),
+                                        numbers.areaDecimals, numbers.areaRounding));
       row.printedArea = ToDecimal(row.cells.back()) / 2;
       row.allowance = tolerance * (ToDecimal(bh.base) + ToDecimal(bh.height)) / 2;
     } else {
       for (const std::string* side : {&f.a, &f.b, &f.c})
-        row.cells.push_back(
-            PrintedLength(ToDecimal(*side), numbers.Keta1, numbers.Nagasa, in.scale));
+        row.cells.push_back(PrintedLength(ToDecimal(*side), numbers.lengthDecimals,
+                                          numbers.lengthRounding, in.scale));
       // The area from the lengths as printed, not from the exact ones.
       const double area =
           AreaFromSides(ToDecimal(row.cells[1]), ToDecimal(row.cells[2]), ToDecimal(row.cells[3]));
-      row.cells.push_back(FormatRounded(area, numbers.Keta2, numbers.Menseki));
+      row.cells.push_back(FormatRounded(area, numbers.areaDecimals, numbers.areaRounding));
       row.printedArea = ToDecimal(row.cells.back());
       row.allowance =
           tolerance *
@@ -154,11 +153,14 @@ AreaTableLayout LayoutAreaTable(const AreaTableInputs& in, const NumberSettings&
   }
 
   const double finalArea = in.baseHeight ? total / 2 : total;
-  std::vector<ClosingRow> closing{{"合計", FormatRounded(total, numbers.Keta2, numbers.Menseki)}};
+  std::vector<ClosingRow> closing{
+      {"合計", FormatRounded(total, numbers.areaDecimals, numbers.areaRounding)}};
   if (in.baseHeight)
-    closing.push_back({"1/2", FormatRounded(finalArea, numbers.Keta2, numbers.Menseki)});
+    closing.push_back(
+        {"1/2", FormatRounded(finalArea, numbers.areaDecimals, numbers.areaRounding)});
   closing.push_back(
-      {"面積", FormatRounded(finalArea, numbers.Keta3, numbers.Goukei) + FinalPad(numbers)});
+      {"面積",
+       FormatRounded(finalArea, numbers.totalDecimals, numbers.totalRounding) + FinalPad(numbers)});
   return LayoutRuledTable(in.widths, in.rowHeight, header, std::move(body), closing);
 }
 
@@ -176,13 +178,14 @@ PrintCheck CheckPrintedAreas(const AreaTableInputs& in, const NumberSettings& nu
   for (const AreaRow& row : AreaRows(in, numbers, records)) {
     printedTotal += row.printedArea;
     trueTotal += row.trueArea;
-    if (PrintedAreaIsOff(row.printedArea, row.trueArea, numbers.Keta2, row.allowance))
-      check.triangles.push_back({row.cells.front(),
-                                 FormatRounded(row.printedArea, numbers.Keta2, numbers.Menseki),
-                                 FormatRounded(row.trueArea, numbers.Keta2, numbers.Menseki)});
+    if (PrintedAreaIsOff(row.printedArea, row.trueArea, numbers.areaDecimals, row.allowance))
+      check.triangles.push_back(
+          {row.cells.front(),
+           FormatRounded(row.printedArea, numbers.areaDecimals, numbers.areaRounding),
+           FormatRounded(row.trueArea, numbers.areaDecimals, numbers.areaRounding)});
   }
-  check.printedTotal = FormatRounded(printedTotal, numbers.Keta2, numbers.Menseki);
-  check.trueTotal = FormatRounded(trueTotal, numbers.Keta2, numbers.Menseki);
+  check.printedTotal = FormatRounded(printedTotal, numbers.areaDecimals, numbers.areaRounding);
+  check.trueTotal = FormatRounded(trueTotal, numbers.areaDecimals, numbers.areaRounding);
   return check;
 }
 
@@ -196,14 +199,17 @@ std::vector<std::string> PrintCheckLines(const PrintCheck& check) {
 }
 
 std::string FinalPad(const NumberSettings& numbers) {
-  return std::string(numbers.Keta2 > numbers.Keta3 ? numbers.Keta2 - numbers.Keta3 : 0, ' ');
+  return std::string(numbers.areaDecimals > numbers.totalDecimals
+                         ? numbers.areaDecimals - numbers.totalDecimals
+                         : 0,
+                     ' ');
 }
 
-void BuildAreaTable(CommandContext& c, const cad::Document& document,
-                    const TriangleRecords& records) {
-  const AreaTableInputs in = ReadAreaTableInputs(c.window);
-  const AreaTableLayout layout = LayoutAreaTable(in, c.numbers, records);
-  const PrintCheck check = CheckPrintedAreas(in, c.numbers, records);
+void InsertAreaTable(CommandContext& c, const CommandSettings& s, const cad::Document& document,
+                     const TriangleRecords& records) {
+  const AreaTableInputs in = ReadAreaTableInputs(s);
+  const AreaTableLayout layout = LayoutAreaTable(in, s.numbers, records);
+  const PrintCheck check = CheckPrintedAreas(in, s.numbers, records);
   if (!InsertTableBlock(c, document, layout, in.layer, in.textHeight))
     return;  // cancelled: nothing to do
   // The table shows what the printed values give; where that is not the land, it says so.
@@ -215,19 +221,20 @@ void BuildAreaTable(CommandContext& c, const cad::Document& document,
   }
 }
 
-void Button3Click(CommandContext& c) {
+void BuildAreaTable(CommandContext& c) {
+  const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     const cad::ScopedSelectionSet set(cad::NewTempSelectionSet(document));
     set->Clear();
     const cad::SelectionFilter texts = cad::SelectionFilter::EntityType("TEXT");
-    if (c.window.Checked("CheckBox2"))
+    if (s.allTexts)
       set->Select(cad::kSelectAll, texts);
     else
       set->SelectOnScreen(texts);
     // Nothing selected on screen is the user's choice; a drawing with no text at all has
     // nothing to table.
     if (set->Count() == 0) {
-      if (c.window.Checked("CheckBox2"))
+      if (s.allTexts)
         ShowRefusal(c, kNoAreaDataText, kNoAreaDataCaption);
       return;
     }
@@ -238,7 +245,7 @@ void Button3Click(CommandContext& c) {
       return;
     }
     try {
-      BuildAreaTable(c, document, records);
+      InsertAreaTable(c, s, document, records);
     } catch (const DamagedRecordError& e) {
       ShowRefusal(c, FillIn(kDamagedRecordText, {e.record()}), kNoAreaDataCaption);
     }

@@ -1,4 +1,4 @@
-// "作成" (Button3): the area table ("求積表"). The triangle records read back from the number
+// "作成": the area table ("求積表"). The triangle records read back from the number
 // texts become a ruled table, one row per triangle with its lengths and area, then the total and
 // the final area. The table is built as a block whose origin is its top-left corner, placed by
 // the user with the CAD's insert command, exploded into plain lines and texts, and the block
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cad/objects.h"
+#include "commands/common.h"
 #include "commands/context.h"
 #include "commands/numbering.h"
 #include "commands/table_block.h"
@@ -29,13 +30,6 @@ inline constexpr std::string_view kNoAreaDataCaption = "Acad_Trivane";
 // A record whose sides make no triangle; {} is the record as read (number and three lengths).
 inline constexpr std::string_view kDamagedRecordText =
     "壊れた求積データがあります（{}）．表は作成しませんでした．";
-
-// Settings of the table that cannot make a table: a width list of the wrong length, a text
-// height or scale that is not above 0, a record that is not number,a,b,c.
-class AreaTableInputError : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
 
 // The fields of a triangle record: the number text (which may itself hold ",": the last three
 // fields are the lengths) and the three side lengths as they stand. AreaTableInputError for a
@@ -59,41 +53,41 @@ class DamagedRecordError : public AreaTableInputError {
   std::string record_;
 };
 
-// What the table is made from, read from the tool window when the command runs.
+// What the table is made from, taken from the command's settings.
 struct AreaTableInputs {
-  bool baseHeight = false;     // RadioGroup1 item 1 "三斜"; else Heron's formula "ﾍﾛﾝ"
-  double textHeight = 400.0;   // Edit9
-  double rowHeight = 800.0;    // Edit10
-  std::vector<double> widths;  // Edit11 (5 columns) or Edit20 (4 columns), left to right
-  double scale = 1000.0;       // Edit8: lengths are divided by it before they are shown
-  std::string layer;           // Edit12: the layer of every rule and text
+  bool baseHeight = false;     // "三斜"; else Heron's formula "ﾍﾛﾝ"
+  double textHeight = 400.0;   // tableTextHeight
+  double rowHeight = 800.0;    // rowHeight
+  std::vector<double> widths;  // heronWidths (5 columns) or baseHeightWidths (4), left to right
+  double scale = 1000.0;       // lengths are divided by it before they are shown
+  std::string layer;           // textLayer: the layer of every rule and text
 };
 
 // Reads and checks the inputs: every number must be one ("." as decimal point), the widths
 // must number 5 for Heron's formula and 4 for base and height, the text height and the scale
 // must be above 0. NumberConversionError or AreaTableInputError otherwise.
-AreaTableInputs ReadAreaTableInputs(const ToolWindow& window);
+AreaTableInputs ReadAreaTableInputs(const CommandSettings& s);
 
-// The widths a table takes: "幅1" (Edit11, the five columns of Heron's formula) or "幅2"
-// (Edit20, the four of base and height).
+// The widths a table takes: "幅1" (heronWidths, the five columns of Heron's formula) or "幅2"
+// (baseHeightWidths, the four of base and height).
 enum class TableColumns { kHeron, kBaseHeight };
 // The same with the widths of `columns`, whichever method is chosen.
-AreaTableInputs ReadAreaTableInputs(const ToolWindow& window, TableColumns columns);
+AreaTableInputs ReadAreaTableInputs(const CommandSettings& s, TableColumns columns);
 
-// The blanks after the final area that line its last digit up with the areas above: Keta2 - Keta3
-// when that is positive.
+// The blanks after the final area that line its last digit up with the areas above: areaDecimals -
+// totalDecimals when that is positive.
 std::string FinalPad(const NumberSettings& numbers);
 
 using AreaTableLayout = TableLayout;
 
 // The table for `records` in list order. Columns: "No.", "a", "b", "c", "面積" (Heron's formula:
-// lengths rounded by Keta1/Nagasa, the area from those rounded lengths by Keta2/Menseki) or
-// "No.", "底辺", "高さ", "面積" (base and height, the area column holding base x height). Every
-// row is one row height high; texts are middle right half a row height left of their cell's right
-// rule, the header middle centre in its cell. The closing rows: "合計" (the sum of the printed
-// areas), for base and height "1/2" (half of it), and "面積" rounded by Keta3/Goukei followed by
-// Keta2 - Keta3 blanks when that is positive. Interior vertical rules stop below the last triangle
-// row.
+// lengths rounded by lengthDecimals/lengthRounding, the area from those rounded lengths by
+// areaDecimals/areaRounding) or "No.", "底辺", "高さ", "面積" (base and height, the area column
+// holding base x height). Every row is one row height high; texts are middle right half a row
+// height left of their cell's right rule, the header middle centre in its cell. The closing rows:
+// "合計" (the sum of the printed areas), for base and height "1/2" (half of it), and "面積" rounded
+// by totalDecimals/totalRounding followed by areaDecimals - totalDecimals blanks when that is
+// positive. Interior vertical rules stop below the last triangle row.
 //
 // A record is the number text, then the three side lengths in drawing units, separated by ",";
 // a number text that holds "," itself is shown whole (the last three fields are the lengths).
@@ -155,13 +149,13 @@ inline std::string AreaTableInsertCommand(std::string_view blockName) {
 // read and every text computed before anything is created, so a table that cannot be made leaves
 // nothing behind; once the block exists, it is deleted on every way out (unless the CAD refuses
 // because a reference that could not be exploded still uses it).
-void BuildAreaTable(CommandContext& c, const cad::Document& document,
-                    const TriangleRecords& records);
+void InsertAreaTable(CommandContext& c, const CommandSettings& s, const cad::Document& document,
+                     const TriangleRecords& records);
 
-// "作成" (Button3). With "全ﾃﾞｰﾀｰ" (CheckBox2) checked every text of the drawing is read,
+// "作成". With "全ﾃﾞｰﾀｰ" (allTexts) checked every text of the drawing is read,
 // otherwise the texts the user selects. No text: nothing happens; texts without records: the
 // message "求積データが見つかりません．" (caption "Acad_Trivane"). Errors end the command silently;
 // the temporary selection set is deleted in every case.
-void Button3Click(CommandContext& c);
+void BuildAreaTable(CommandContext& c);
 
 }  // namespace trivane::commands

@@ -22,13 +22,10 @@ std::optional<Point> NearerApex(const TriangleApexes& apexes, const Point& towar
   return Distance(apexes.x1, toward) > Distance(apexes.x2, toward) ? apexes.x2 : apexes.x1;
 }
 
-bool HeronMethod(const ToolWindow& window) {
-  return window.ItemIndex("RadioGroup1") == 0;
-}
-
 }  // namespace
 
-void Button1Click(CommandContext& c) {
+void BuildTriangleOnPickedBase(CommandContext& c) {
+  const CommandSettings settings = c.window.ReadSettings();
   if (!cad::IsCadRunning(c.link))
     return;
   RunSilently([&] {
@@ -53,21 +50,22 @@ void Button1Click(CommandContext& c) {
     } else {
       return;
     }
-    BuildTriangleOnBase(c, document, q, s, e);
+    BuildTriangleOnBase(c, settings, document, q, s, e);
   });
 }
 
-void BuildTriangleOnBase(CommandContext& c, const cad::Document& document, const Point& q,
-                         const Point& s, const Point& e) {
-  const double h = ReadDecimal(c.window, "Edit3");
-  const double scale = ReadDecimal(c.window, "Edit8");
-  const double multiplier = ReadDecimal(c.window, "Edit17");
+void BuildTriangleOnBase(CommandContext& c, const CommandSettings& settings,
+                         const cad::Document& document, const Point& q, const Point& s,
+                         const Point& e) {
+  const double h = settings.labelHeight.Value();
+  const double scale = settings.scale.Value();
+  const double multiplier = settings.multiplier.Value();
   if (!cad::IsCadRunning(c.link))
     return;
 
   const double base = Distance(s, e);
-  double a = ReadDecimal(c.window, "Edit1") * multiplier;
-  double b = ReadDecimal(c.window, "Edit2") * multiplier;
+  double a = settings.sideA.Value() * multiplier;
+  double b = settings.sideB.Value() * multiplier;
   if (Distance(q, s) > Distance(q, e))
     std::swap(a, b);
   if (!(AreaFromSides(base, a, b) > 0.0)) {
@@ -91,24 +89,23 @@ void BuildTriangleOnBase(CommandContext& c, const cad::Document& document, const
   c.LastBaseTriangle = {s, e, *apex};
   c.creation.CreatedObjectIds.clear();
   c.creation.RecordCreatedObjects = true;
-  c.window.SetEnabled("Button9", false);
+  c.window.SetReversalEnabled(false);
 
-  AnnotateTriangle(c, document, s, e, *apex, h, c.numbers.Keta1, c.numbers.Nagasa, scale, angles,
-                   HeronMethod(c.window));
-  c.window.SetEnabled("Button9", true);
+  AnnotateTriangle(c, settings, document, s, e, *apex, h, scale, angles);
+  c.window.SetReversalEnabled(true);
   BringCadToFront(c);
   document.Regen(0);
 }
 
-void Button9Click(CommandContext& c) {
+void ReverseLastBaseTriangle(CommandContext& c) {
+  const CommandSettings settings = c.window.ReadSettings();
   if (!cad::IsCadRunning(c.link))
     return;
   RunSilently([&] {
     const cad::Document document = cad::BeginCadCommand(c.link);
     const cad::UndoGroup undo(document);
-    const double h = ReadDecimal(c.window, "Edit3");
-    const double scale = ReadDecimal(c.window, "Edit8");
-    const bool threeSides = HeronMethod(c.window);
+    const double h = settings.labelHeight.Value();
+    const double scale = settings.scale.Value();
     const annotate::AngleSettings angles = ReadAngleSettings(document);
 
     const Point p1 = c.LastBaseTriangle.p1;
@@ -124,14 +121,14 @@ void Button9Click(CommandContext& c) {
     c.LastBaseTriangle.p3 = apex;
 
     // As for the build: enabled again only once the reversed triangle is built.
-    c.window.SetEnabled("Button9", false);
-    c.window.SetPosition("UpDown4", c.window.Position("UpDown4") - 1);
+    c.window.SetReversalEnabled(false);
+    c.window.SetNextNumber(c.window.NextNumber() - 1);
     bool deletionFailed = false;
     if (c.creation.RecordCreatedObjects) {
       for (const std::int64_t id : c.creation.CreatedObjectIds) {
         try {
           document.ObjectIdToObject(id).Delete();
-        } catch (const std::exception&) {
+        } catch (const cad::AutomationError&) {
           deletionFailed = true;
         }
       }
@@ -139,41 +136,40 @@ void Button9Click(CommandContext& c) {
     c.creation.RecordCreatedObjects = !deletionFailed;
     c.creation.CreatedObjectIds.clear();
 
-    AnnotateTriangle(c, document, p1, p2, apex, h, c.numbers.Keta1, c.numbers.Nagasa, scale, angles,
-                     threeSides);
-    c.window.SetEnabled("Button9", true);
+    AnnotateTriangle(c, settings, document, p1, p2, apex, h, scale, angles);
+    c.window.SetReversalEnabled(true);
     document.Regen(0);
     BringCadToFront(c);
   });
 }
 
-void AnnotateTriangle(CommandContext& c, const cad::Document& document, const Point& p1,
-                      const Point& p2, const Point& p3, double h, int decimals, RoundingMode mode,
-                      double scale, const annotate::AngleSettings& angles, bool threeSides) {
-  const CommandLayers layers = ReadLayers(c.window);
-  const annotate::MarkerStyle marker = ReadMarkerStyle(c);
-  const annotate::LabelFormat format{h, decimals, mode, scale};
+void AnnotateTriangle(CommandContext& c, const CommandSettings& settings,
+                      const cad::Document& document, const Point& p1, const Point& p2,
+                      const Point& p3, double h, double scale,
+                      const annotate::AngleSettings& angles) {
+  const annotate::MarkerStyle marker = MarkerStyleOf(c, settings);
+  const annotate::LabelFormat format = LabelFormatOf(settings, h, scale);
   const annotate::WriterContext w = WriterFor(c, document, angles);
   const Triangle t{p1, p2, p3};
 
-  cad::EnsureLayer(document, layers.side);
-  annotate::PutSideLine(w, p1, p3, annotate::IfPresent::kSkip, layers.side);
-  annotate::PutSideLine(w, p2, p3, annotate::IfPresent::kSkip, layers.side);
+  cad::EnsureLayer(document, settings.sideLayer);
+  annotate::PutSideLine(w, p1, p3, annotate::IfPresent::kSkip, settings.sideLayer);
+  annotate::PutSideLine(w, p2, p3, annotate::IfPresent::kSkip, settings.sideLayer);
   // The labels go on the text layer, which a drawing need not have yet.
-  cad::EnsureLayer(document, layers.text);
-  if (threeSides) {
-    annotate::PutSideLengths(w, t, format, layers.text);
+  cad::EnsureLayer(document, settings.textLayer);
+  if (!settings.BaseHeight()) {
+    annotate::PutSideLengths(w, t, format, settings.textLayer);
     annotate::PutThreeSideMarker(w, t, marker);
   } else {
     const BaseHeight bh = BaseAndHeight(t);
     const Point foot = annotate::HeightFoot(bh);
     const BaseHeightText printed = annotate::PrintedBaseHeightOf(t, format);
     annotate::PutLabelText(w, bh.start, bh.end, printed.base, format.height,
-                           annotate::IfPresent::kSkip, layers.text);
+                           annotate::IfPresent::kSkip, settings.textLayer);
     annotate::PutLabelText(w, bh.apex, foot, printed.height, format.height,
-                           annotate::IfPresent::kSkip, layers.text);
-    cad::EnsureLayer(document, layers.height);
-    annotate::PutSideLine(w, bh.apex, foot, annotate::IfPresent::kWrite, layers.height);
+                           annotate::IfPresent::kSkip, settings.textLayer);
+    cad::EnsureLayer(document, settings.heightLayer);
+    annotate::PutSideLine(w, bh.apex, foot, annotate::IfPresent::kWrite, settings.heightLayer);
     annotate::PutBaseHeightMarker(w, t, bh, marker);
   }
   StepTriangleNumber(c);

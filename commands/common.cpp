@@ -15,7 +15,7 @@ namespace trivane::commands {
 void ResetCreationList(CommandContext& c) {
   c.creation.CreatedObjectIds.clear();
   c.creation.RecordCreatedObjects = false;
-  c.window.SetEnabled("Button9", false);
+  c.window.SetReversalEnabled(false);
 }
 
 cad::Application CadApplication(const CommandContext& c) {
@@ -63,33 +63,17 @@ std::string NumberList(std::span<const std::string> numbers) {
   return list;
 }
 
-double ReadDecimal(const ToolWindow& window, std::string_view edit) {
-  return ToDecimal(window.Text(edit));
+annotate::LabelFormat LabelFormatOf(const CommandSettings& s, double h, double scale) {
+  return {h, s.numbers.lengthDecimals, s.numbers.lengthRounding, scale};
 }
 
-CommandLayers ReadLayers(const ToolWindow& window) {
-  return {window.Text("Edit12"), window.Text("Edit15"), window.Text("Edit19")};
-}
-
-bool BaseHeightMethod(const ToolWindow& window) {
-  return window.ItemIndex("RadioGroup1") == 1;
-}
-
-annotate::LabelFormat LabelFormatOf(const CommandContext& c, double h, double scale) {
-  return {h, c.numbers.Keta1, c.numbers.Nagasa, scale};
-}
-
-annotate::MarkerStyle ReadMarkerStyle(const CommandContext& c) {
+annotate::MarkerStyle MarkerStyleOf(const CommandContext& c, const CommandSettings& s) {
   annotate::MarkerStyle m;
-  m.number = TriangleNumber(c.window);
-  m.radius = ReadDecimal(c.window, "Edit6");
-  m.numberHeight = ReadDecimal(c.window, "Edit5");
-  m.textLayer = c.window.Text("Edit12");
+  m.number = c.window.NextNumber();
+  m.radius = s.markerRadius.Value();
+  m.numberHeight = s.numberHeight.Value();
+  m.textLayer = s.textLayer;
   return m;
-}
-
-int TriangleNumber(const ToolWindow& window) {
-  return window.Position("UpDown4");
 }
 
 namespace {
@@ -109,12 +93,12 @@ bool EntityExists(const cad::Document& document, std::int64_t id) {
 }  // namespace
 
 bool NumbersFreeFor(CommandContext& c, const cad::Document& document, std::size_t count) {
-  int next = TriangleNumber(c.window);
+  int next = c.window.NextNumber();
   if (next == c.numbering.nextLeft && c.numbering.lastMarkerId != 0 &&
       !EntityExists(document, c.numbering.lastMarkerId)) {
     // The last numbering command was taken back (U in the CAD): so is its numbering.
-    c.window.SetPosition("UpDown4", c.numbering.firstOfLast);
-    next = TriangleNumber(c.window);
+    c.window.SetNextNumber(c.numbering.firstOfLast);
+    next = c.window.NextNumber();
     c.numbering.nextLeft = next;
     c.numbering.lastMarkerId = 0;
   }
@@ -149,8 +133,8 @@ bool NumbersFreeFor(CommandContext& c, const cad::Document& document, std::size_
 }
 
 void StepTriangleNumber(CommandContext& c) {
-  c.window.SetPosition("UpDown4", c.window.Position("UpDown4") + 1);
-  c.numbering.nextLeft = TriangleNumber(c.window);
+  c.window.SetNextNumber(c.window.NextNumber() + 1);
+  c.numbering.nextLeft = c.window.NextNumber();
   c.numbering.firstOfLast = c.numbering.commandFirst;
   c.numbering.lastMarkerId = c.creation.LastLogged;
 }

@@ -1,15 +1,17 @@
-// What the drawing commands share: the start of a command, the messages, and reading the tool
-// window's settings at the moment a command runs.
+// What the drawing commands share: the start of a command, the messages, the label and marker
+// formats of the settings, and the number field.
 #pragma once
 
-#include <exception>
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "annotate/writers.h"
+#include "base/file.h"
+#include "base/text.h"
 #include "cad/connection.h"
 #include "cad/database.h"
 #include "cad/objects.h"
@@ -40,7 +42,7 @@ inline constexpr std::string_view kLineEntity = "AcDbLine";
 inline constexpr std::string_view kPolylineEntity = "AcDbPolyline";
 
 // Every drawing command but the base-line ones, right after finding the CAD running: empties the
-// creation list, switches recording off and disables "a-b反転" (Button9).
+// creation list, switches recording off and withdraws "a-b反転".
 void ResetCreationList(CommandContext& c);
 
 // The application object of the last attach.
@@ -61,10 +63,19 @@ std::string FillIn(std::string_view text, std::initializer_list<std::string> val
 // Triangle numbers as a message lists them: "3, 5, 12", the first twenty, then how many more.
 std::string NumberList(std::span<const std::string> numbers);
 
-// Runs a command body; an error of its CAD work, of a text that is no number, or of a file that
-// cannot be written ends it silently, as the commands do. What was already written stays. A CAD
-// that went away or refused the call (cad::CadFaultOf) is the one error that goes on, to the
-// window, which says so once.
+// Settings of the table that cannot make a table: a width list of the wrong length, a text
+// height or scale that is not above 0, a record that is not number,a,b,c.
+class AreaTableInputError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Runs a command body; the errors a command meets in its work end it silently, as the commands
+// do: an error of its CAD work (cad::AutomationError), a setting or a record that is no number
+// (NumberConversionError) or makes no table (AreaTableInputError), a file that cannot be written
+// (FileReplaceError). What was already written stays. A CAD that went away or refused the call
+// (cad::CadFaultOf) goes on, to the window, which says so once; so does any other error, a fault
+// of the program (a std::logic_error such as an unknown control), which the window shows.
 template <typename Body>
 void RunSilently(Body&& body) {
   try {
@@ -72,7 +83,9 @@ void RunSilently(Body&& body) {
   } catch (const cad::AutomationError& e) {
     if (cad::CadFaultOf(e.code()) != cad::CadFault::None)
       throw;
-  } catch (const std::exception&) {
+  } catch (const NumberConversionError&) {
+  } catch (const AreaTableInputError&) {
+  } catch (const FileReplaceError&) {
   }
 }
 
@@ -91,32 +104,16 @@ void RunDrawingCommand(CommandContext& c, Body&& body) {
   });
 }
 
-// --- Settings, read when the command needs them -------------------------------------------------
+// --- Settings and the number field ---------------------------------------------------------------
 
-// An edit's text as a decimal number ("." as decimal point); NumberConversionError otherwise.
-double ReadDecimal(const ToolWindow& window, std::string_view edit);
+// The length label format: text height h and scale as the command took them, decimals and mode
+// from the length settings (lengthDecimals, lengthRounding).
+annotate::LabelFormat LabelFormatOf(const CommandSettings& s, double h, double scale);
 
-// The layers named on the settings page.
-struct CommandLayers {
-  std::string text;    // Edit12: labels, marker circles, number texts
-  std::string side;    // Edit15: side and cut lines
-  std::string height;  // Edit19: height lines
-};
-CommandLayers ReadLayers(const ToolWindow& window);
+// The marker of the next triangle: the number the "No." field shows at this moment, the radius
+// and number height (NumberConversionError when either is no number), and the text layer.
+annotate::MarkerStyle MarkerStyleOf(const CommandContext& c, const CommandSettings& s);
 
-// "三斜" (base and height) chosen in RadioGroup1.
-bool BaseHeightMethod(const ToolWindow& window);
-
-// The length label format: text height h and scale as read by the command, decimals and mode
-// from the length settings (Keta1, Nagasa).
-annotate::LabelFormat LabelFormatOf(const CommandContext& c, double h, double scale);
-
-// The marker of the next triangle: the number shown in the "No." field, the radius (Edit6) and
-// number height (Edit5), and the text layer (Edit12).
-annotate::MarkerStyle ReadMarkerStyle(const CommandContext& c);
-
-// The next triangle number (the position of UpDown4, shown in Edit16).
-int TriangleNumber(const ToolWindow& window);
 // After a triangle is labelled: the number field steps to the next number.
 void StepTriangleNumber(CommandContext& c);
 // Can `count` triangles take numbers from the next number on, all below the top of the field

@@ -11,40 +11,31 @@
 
 #include "annotate/creation_list.h"
 #include "cad/link.h"
+#include "commands/command_settings.h"
 #include "geometry/numbers.h"
 #include "geometry/point.h"
 #include "geometry/selection_buffers.h"
 
 namespace trivane::commands {
 
-// The tool window as the commands see it. Controls are named as in the window ("Edit3",
-// "UpDown4", "RadioGroup1", "CheckBox2", "Button9"); an unknown name is a programming error
-// (std::logic_error).
+// The tool window as the commands see it: the settings, read once when a command starts, and the
+// few things a command does to the window while it runs.
 class ToolWindow {
  public:
   virtual ~ToolWindow() = default;
 
-  virtual std::string Text(std::string_view control) const = 0;  // an edit's text, UTF-8
-  virtual int Position(std::string_view upDown) const = 0;
-  // Sets an up-down's position (clamped to its range) and shows it in its associated edit.
-  virtual void SetPosition(std::string_view upDown, int position) = 0;
-  virtual bool Checked(std::string_view checkBox) const = 0;
-  virtual int ItemIndex(std::string_view radioGroup) const = 0;
-  virtual void SetEnabled(std::string_view control, bool enabled) = 0;
+  // The settings as the window shows them now, with the program's decimals and rounding modes.
+  virtual CommandSettings ReadSettings() const = 0;
+  // The next triangle number (the "No." field), as it stands at this moment: the user may have
+  // typed another, and the numbering commands step it.
+  virtual int NextNumber() const = 0;
+  // Sets the next number (limited to the field's range) and shows it.
+  virtual void SetNextNumber(int number) = 0;
+  // Offers "a-b反転" (the reversal of the last triangle built on a base line), or withdraws it.
+  virtual void SetReversalEnabled(bool enabled) = 0;
 };
 
-// Decimals and rounding modes of lengths, areas and the final total (program-wide, kept in step
-// with the up-downs and radio buttons of the settings page).
-struct NumberSettings {
-  int Keta1 = 2;
-  int Keta2 = 4;
-  int Keta3 = 2;
-  RoundingMode Nagasa = RoundingMode::kRoundHalfUp;
-  RoundingMode Menseki = RoundingMode::kRoundHalfUp;
-  RoundingMode Goukei = RoundingMode::kRoundHalfUp;
-};
-
-// The top of the next-number field (UpDown4: a Win32 up-down's 16-bit range). The field cannot
+// The top of the next-number field (a Win32 up-down's 16-bit range). The field cannot
 // step past it, so a triangle numbered there would leave the next one the same number: the field
 // at the top numbers nothing, and the last number a triangle takes is one below it.
 inline constexpr int kTopTriangleNumber = 32767;
@@ -71,7 +62,6 @@ struct NumberingState {
 struct CommandContext {
   cad::CadLink& link;
   ToolWindow& window;
-  NumberSettings& numbers;
   annotate::CreationList& creation;
   SelectionBuffers& buffers;
   Triangle& LastBaseTriangle;
@@ -82,5 +72,8 @@ struct CommandContext {
   CommandFailures& failures;
   NumberingState& numbering;
 };
+
+// A command, as a button of the tool window runs it.
+using Command = void (*)(CommandContext& c);
 
 }  // namespace trivane::commands

@@ -87,16 +87,16 @@ TableLayout LayoutCoordinateTable(const AreaTableInputs& in, const NumberSetting
   std::vector<std::vector<std::string>> body;
   int number = firstNumber;
   for (const SurveyCorner& corner : area.corners) {
-    body.push_back(
-        {PointName(number++), Metres(corner.x), Metres(corner.y), Metres(corner.dy),
-         FormatRounded(static_cast<double>(corner.product) / 1e6, numbers.Keta2, numbers.Menseki)});
+    body.push_back({PointName(number++), Metres(corner.x), Metres(corner.y), Metres(corner.dy),
+                    FormatRounded(static_cast<double>(corner.product) / 1e6, numbers.areaDecimals,
+                                  numbers.areaRounding)});
   }
   const std::vector<ClosingRow> closing{
-      {"倍面積", FormatRounded(area.DoubleAreaM2(), numbers.Keta2, numbers.Menseki)},
-      {"面積", FormatRounded(area.AreaM2(), numbers.Keta2, numbers.Menseki)},
+      {"倍面積", FormatRounded(area.DoubleAreaM2(), numbers.areaDecimals, numbers.areaRounding)},
+      {"面積", FormatRounded(area.AreaM2(), numbers.areaDecimals, numbers.areaRounding)},
       // The registry's figure: cut, never rounded up.
-      {"地積",
-       FormatRounded(area.AreaM2(), numbers.Keta3, RoundingMode::kTruncate) + FinalPad(numbers)},
+      {"地積", FormatRounded(area.AreaM2(), numbers.totalDecimals, RoundingMode::kTruncate) +
+                   FinalPad(numbers)},
   };
   return LayoutRuledTable(in.widths, in.rowHeight, header, std::move(body), closing);
 }
@@ -172,10 +172,16 @@ std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
   return survey;
 }
 
-void Button15Click(CommandContext& c, std::string_view sender) {
+namespace {
+
+// Where the parcel of the coordinate table comes from.
+enum class ParcelFrom { kPointInside, kClosedPolyline };
+
+void CoordinateTable(CommandContext& c, ParcelFrom from) {
+  const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     std::vector<Point> boundary;
-    if (sender == "Button16") {
+    if (from == ParcelFrom::kClosedPolyline) {
       boundary = PickClosedPolyline(c, document);
     } else {
       const Point p = document.Utility().GetPoint(std::nullopt, kRegionPrompt);
@@ -186,15 +192,15 @@ void Button15Click(CommandContext& c, std::string_view sender) {
       return;
 
     // Everything is read and computed before anything is drawn.
-    const AreaTableInputs in = ReadAreaTableInputs(c.window, TableColumns::kHeron);
-    const double nameHeight = ReadDecimal(c.window, "Edit3");
+    const AreaTableInputs in = ReadAreaTableInputs(s, TableColumns::kHeron);
+    const double nameHeight = s.labelHeight.Value();
     const std::optional<RegionSurvey> survey = SurveyRegion(document, boundary, in.scale);
     if (!survey) {
       ShowRefusal(c, kNoCoordinateAreaText, kCoordinateCaption);
       return;
     }
     const TableLayout layout =
-        LayoutCoordinateTable(in, c.numbers, survey->area, c.NextPointNumber);
+        LayoutCoordinateTable(in, s.numbers, survey->area, c.NextPointNumber);
 
     // The names go with the table: a cancelled insert leaves the drawing and the numbers as
     // they were.
@@ -204,6 +210,16 @@ void Button15Click(CommandContext& c, std::string_view sender) {
     if (survey->coverage)
       ShowMessage(c, CoverageMessage(*survey->coverage), kCoordinateCaption);
   });
+}
+
+}  // namespace
+
+void CoordinateTableAroundPoint(CommandContext& c) {
+  CoordinateTable(c, ParcelFrom::kPointInside);
+}
+
+void CoordinateTableOfPolyline(CommandContext& c) {
+  CoordinateTable(c, ParcelFrom::kClosedPolyline);
 }
 
 }  // namespace trivane::commands

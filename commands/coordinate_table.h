@@ -1,4 +1,4 @@
-// "座標求積" (Button15) and "ﾎﾟﾘ選択" (Button16): the coordinate area table of a parcel, and a
+// "座標求積" and "ﾎﾟﾘ選択": the coordinate area table of a parcel, and a
 // check of the numbered triangles inside it against that area.
 //
 // "座標求積" traces the region around a picked point as "自動" does; "ﾎﾟﾘ選択" takes a picked
@@ -51,8 +51,9 @@ std::string PointName(int number);
 
 // The table's texts: the corners in table order named from `firstNumber`; X, Y and Yn+1-Yn-1 in
 // metres with 3 decimals; the products, 倍面積 and 面積 by the area decimals and rule
-// (Keta2/Menseki); 地積 truncated to the final decimals (Keta3), followed by the blanks that line
-// it up with the areas. Widths, row and text heights are those of the Heron's formula table.
+// (areaDecimals/areaRounding); 地積 truncated to the final decimals (totalDecimals), followed by
+// the blanks that line it up with the areas. Widths, row and text heights are those of the Heron's
+// formula table.
 TableLayout LayoutCoordinateTable(const AreaTableInputs& inputs, const NumberSettings& numbers,
                                   const CoordinateArea& area, int firstNumber);
 
@@ -89,8 +90,9 @@ std::vector<Point> PickClosedPolyline(CommandContext& c, const cad::Document& do
 std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
                                          std::span<const Point> boundary, double scale);
 
-// The handler of Button15 and Button16; `sender` names the button clicked. Errors end the
-// command silently, as the other commands do; a table block already made is deleted.
-void Button15Click(CommandContext& c, std::string_view sender);
+// "座標求積" (the region around a picked point) and "ﾎﾟﾘ選択" (a picked closed polyline). Errors
+// end the command silently, as the other commands do; a table block already made is deleted.
+void CoordinateTableAroundPoint(CommandContext& c);
+void CoordinateTableOfPolyline(CommandContext& c);
 
 }  // namespace trivane::commands

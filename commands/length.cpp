@@ -10,20 +10,21 @@
 #include "commands/common.h"
 
 namespace trivane::commands {
-void Button11Click(CommandContext& c) {
+void LabelSideLength(CommandContext& c) {
+  const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     // The body's own error ends the command silently; SNAPMODE is back.
     cad::WithSnapOff(document, [&] {
       const std::optional<Segment> side = PickSide(document, kLengthSidePrompt);
       if (!side)
         return;
-      const double h = ReadDecimal(c.window, "Edit3");
-      const double scale = ReadDecimal(c.window, "Edit8");
+      const double h = s.labelHeight.Value();
+      const double scale = s.scale.Value();
       const annotate::AngleSettings angles = ReadAngleSettings(document);
-      const std::string layer = c.window.Text("Edit12");
+      const std::string& layer = s.textLayer;
       cad::EnsureLayer(document, layer);
       annotate::PutLabelText(WriterFor(c, document, angles), side->start, side->end,
-                             LabelFormatOf(c, h, scale), annotate::IfPresent::kSkip, layer);
+                             LabelFormatOf(s, h, scale), annotate::IfPresent::kSkip, layer);
     });
   });
 }

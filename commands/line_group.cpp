@@ -48,7 +48,8 @@ bool TakeObject(SelectionBuffers& buffers, const cad::Entity& entity, std::int32
 
 }  // namespace
 
-void Button13Click(CommandContext& c) {
+void LabelSelectedLines(CommandContext& c) {
+  const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     const cad::ScopedSelectionSet set(cad::NewTempSelectionSet(document));
     set->SelectOnScreen();
@@ -60,21 +61,21 @@ void Button13Click(CommandContext& c) {
         taken = TakeObject(c.buffers, set->Item(i), i) || taken;
     }
     if (taken)
-      TrianglesFromLineGroup(c, CadApplication(c));
+      TrianglesFromLineGroup(c, s, CadApplication(c));
   });
 }
 
-void TrianglesFromLineGroup(CommandContext& c, const cad::Application& application) {
-  const double h = ReadDecimal(c.window, "Edit3");
-  const double scale = ReadDecimal(c.window, "Edit8");
+void TrianglesFromLineGroup(CommandContext& c, const CommandSettings& s,
+                            const cad::Application& application) {
+  const double h = s.labelHeight.Value();
+  const double scale = s.scale.Value();
   if (!cad::IsCadRunning(c.link))
     return;
 
   const cad::Document document = application.ActiveDocument();
-  const CommandLayers layers = ReadLayers(c.window);
-  cad::EnsureLayer(document, layers.text);
-  cad::EnsureLayer(document, layers.side);
-  cad::EnsureLayer(document, layers.height);
+  cad::EnsureLayer(document, s.textLayer);
+  cad::EnsureLayer(document, s.sideLayer);
+  cad::EnsureLayer(document, s.heightLayer);
   const annotate::AngleSettings angles = ReadAngleSettings(document);
 
   if (!c.buffers.PolylineRecords.empty())
@@ -100,11 +101,11 @@ void TrianglesFromLineGroup(CommandContext& c, const cad::Application& applicati
     if (pieces.others.empty())
       return;
     const double area = pieces.otherArea / (scale * scale);
-    ShowRefusal(
-        c,
-        FillIn(kLandNotTriangleText, {std::to_string(pieces.others.size()),
-                                      FormatRounded(area, c.numbers.Keta2, c.numbers.Menseki)}),
-        kNoSegmentsCaption);
+    ShowRefusal(c,
+                FillIn(kLandNotTriangleText,
+                       {std::to_string(pieces.others.size()),
+                        FormatRounded(area, s.numbers.areaDecimals, s.numbers.areaRounding)}),
+                kNoSegmentsCaption);
   };
   if (triangles.empty() && pieces.others.empty() && pieces.complete) {
     ShowRefusal(c, kNoLandText, kNoSegmentsCaption);
@@ -126,7 +127,7 @@ void TrianglesFromLineGroup(CommandContext& c, const cad::Application& applicati
   if (!NumbersFreeFor(c, document, triangles.size()))
     return;
 
-  LabelTriangles(c, document, triangles, h, scale, angles);
+  LabelTriangles(c, s, document, triangles, h, scale, angles);
   if (!numbered.empty())
     ShowMessage(c,
                 FillIn(kLandNumberedSkippedText,

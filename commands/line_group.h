@@ -1,4 +1,4 @@
-// "群選択" (Button13): the user selects the lines and polylines of a region already divided into
+// "群選択": the user selects the lines and polylines of a region already divided into
 // triangles; every triangle they form is labelled and numbered as the automatic split does.
 #pragma once
 
@@ -14,7 +14,7 @@ namespace trivane::commands {
 // lightweight polylines (one polyline record with its index in the selection and its closed flag,
 // and one vertex record per vertex); other objects contribute nothing. When a line or polyline
 // was taken, TrianglesFromLineGroup runs. The temporary selection set is deleted at the end.
-void Button13Click(CommandContext& c);
+void LabelSelectedLines(CommandContext& c);
 
 // The run on the filled buffers: polylines become segments, and the land they divide the plane
 // into (FindLandPieces) is taken piece by piece: the triangles are labelled (LabelTriangles), but
@@ -23,7 +23,8 @@ void Button13Click(CommandContext& c);
 // in one message with their count and area. No segment at all: the message
 // "線分またはポリラインではありません．."; fewer than three: nothing, silently; no land at all:
 // kNoLandText.
-void TrianglesFromLineGroup(CommandContext& c, const cad::Application& application);
+void TrianglesFromLineGroup(CommandContext& c, const CommandSettings& s,
+                            const cad::Application& application);
 
 // The messages of the land the lines draw. kLandNotTriangleText: {} the number of pieces that are
 // not triangles, {} their area at the area decimals (drawing units over the scale, squared).

@@ -91,8 +91,8 @@ int NumberAfter(int key) {
   return key == std::numeric_limits<int>::max() ? key : key + 1;
 }
 
-void Button4Click(CommandContext& c) {
-  c.window.SetPosition("UpDown4", 1);
+void NumberAfterHighest(CommandContext& c) {
+  c.window.SetNextNumber(1);
   if (!cad::IsCadRunning(c.link))
     return;
   RunSilently([&] {
@@ -106,7 +106,7 @@ void Button4Click(CommandContext& c) {
     ReadTriangleRecords(*set, records);
     if (records.empty() || NumberText(records.back()).empty())
       return;
-    c.window.SetPosition("UpDown4", NumberAfter(RecordNumberKey(records.back())));
+    c.window.SetNextNumber(NumberAfter(RecordNumberKey(records.back())));
   });
 }
 

@@ -42,10 +42,10 @@ void ReadTriangleRecords(const cad::SelectionSet& set, TriangleRecords& records)
 // number field itself limits it to its range, 1..1000).
 int NumberAfter(int key);
 
-// "最大" (Button4): the next number (UpDown4) goes to 1 first, also when the CAD is not running;
+// "最大": the next number goes to 1 first, also when the CAD is not running;
 // then, reading every text of the drawing, to one more than the highest number found. A drawing
 // whose highest number is 1000 or more leaves the field at its top, 1000. Errors end the command
 // silently with the number reached so far; the temporary selection set is deleted in every case.
-void Button4Click(CommandContext& c);
+void NumberAfterHighest(CommandContext& c);
 
 }  // namespace trivane::commands

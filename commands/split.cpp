@@ -78,26 +78,38 @@ std::vector<Point> TraceBoundary(CommandContext& c, const cad::Application& appl
   return TakeBoundary(document, after);
 }
 
-void Button10Click(CommandContext& c, std::string_view sender) {
-  const bool annotate = sender != "Button12";
+namespace {
+
+// The command of both buttons: the pick, then SplitRegionAtPoint.
+void SplitAtPickedPoint(CommandContext& c, bool annotate) {
+  const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     const Point p = document.Utility().GetPoint(std::nullopt, kRegionPrompt);
     document.Utility().Prompt(kPointTaken);
-    SplitRegionAtPoint(c, CadApplication(c), p, annotate);
+    SplitRegionAtPoint(c, s, CadApplication(c), p, annotate);
     document.Regen(0);
   });
 }
 
-void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, const Point& p,
-                        bool annotate) {
-  const double h = ReadDecimal(c.window, "Edit3");
-  const double scale = ReadDecimal(c.window, "Edit8");
+}  // namespace
+
+void SplitRegion(CommandContext& c) {
+  SplitAtPickedPoint(c, false);
+}
+
+void SplitAndLabelRegion(CommandContext& c) {
+  SplitAtPickedPoint(c, true);
+}
+
+void SplitRegionAtPoint(CommandContext& c, const CommandSettings& s,
+                        const cad::Application& application, const Point& p, bool annotate) {
+  const double h = s.labelHeight.Value();
+  const double scale = s.scale.Value();
 
   const cad::Document document = application.ActiveDocument();
-  const CommandLayers layers = ReadLayers(c.window);
-  cad::EnsureLayer(document, layers.text);
-  cad::EnsureLayer(document, layers.side);
-  cad::EnsureLayer(document, layers.height);
+  cad::EnsureLayer(document, s.textLayer);
+  cad::EnsureLayer(document, s.sideLayer);
+  cad::EnsureLayer(document, s.heightLayer);
 
   const annotate::AngleSettings angles = ReadAngleSettings(document);
   const double viewHeight = document.GetVariable("VIEWSIZE").ToDouble();
@@ -115,29 +127,26 @@ void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, 
     std::vector<Segment> cuts;
     // "Well shaped" (細長い三角形を避ける): the triangulation whose areas survive printing best
     // for the method, decimals and rounding in force; off, the 60-degree passes alone.
-    const bool wellShaped = c.window.Checked("CheckBox5");
-    const PrintRules rules{
-        BaseHeightMethod(c.window) ? AreaMethod::kBaseHeight : AreaMethod::kHeron, c.numbers.Keta1,
-        c.numbers.Nagasa, scale};
+    const PrintRules rules{s.method, s.numbers.lengthDecimals, s.numbers.lengthRounding, scale};
     const std::optional<ContinuedSplit> split =
-        wellShaped ? PrintStableSplit(boundary, viewHeight, rules, cuts)
-                   : SplitPolygon(
-                         boundary, viewHeight,
-                         [&](const Point& from, const Point& to) {
-                           cuts.push_back({from, to});
-                         },
-                         WhenStalled::kFail, Slivers::kAllowed);
+        s.wellShaped ? PrintStableSplit(boundary, viewHeight, rules, cuts)
+                     : SplitPolygon(
+                           boundary, viewHeight,
+                           [&](const Point& from, const Point& to) {
+                             cuts.push_back({from, to});
+                           },
+                           WhenStalled::kFail, Slivers::kAllowed);
     if (!split) {
       ShowRefusal(c, kSplitFailedText, kSplitFailedCaption);
     } else if (!RefuseNumberedLand(c, document, split->triangles)) {
       const cad::Block modelSpace = document.ModelSpace();
       for (const Segment& cut : cuts) {
         const cad::Line line = modelSpace.AddLine(cut.start, cut.end);
-        line.Layer(layers.side);
+        line.Layer(s.sideLayer);
         line.Update();
       }
       if (annotate)
-        LabelTriangles(c, document, split->triangles, h, scale, angles);
+        LabelTriangles(c, s, document, split->triangles, h, scale, angles);
       if (split->continued > 0)
         ShowMessage(c, FillIn(kSplitContinuedText, {std::to_string(split->continued)}),
                     kSplitFailedCaption);
@@ -146,17 +155,17 @@ void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, 
   BringCadToFront(c);
 }
 
-void LabelTriangles(CommandContext& c, const cad::Document& document,
+void LabelTriangles(CommandContext& c, const CommandSettings& s, const cad::Document& document,
                     std::span<const Triangle> triangles, double h, double scale,
                     const annotate::AngleSettings& angles) {
   constexpr double kSameSide = kNearTolerance;
   const annotate::WriterContext w = WriterFor(c, document, angles);
-  const annotate::LabelFormat format = LabelFormatOf(c, h, scale);
+  const annotate::LabelFormat format = LabelFormatOf(s, h, scale);
   std::vector<Segment> labelled;
 
   for (const Triangle& t : triangles) {
-    const std::string textLayer = c.window.Text("Edit12");
-    if (BaseHeightMethod(c.window)) {
+    const std::string& textLayer = s.textLayer;
+    if (s.BaseHeight()) {
       const BaseHeight bh = BaseAndHeight(t);
       const Point foot = annotate::HeightFoot(bh);
       // The texts the area table will print for this triangle's record.
@@ -169,9 +178,9 @@ void LabelTriangles(CommandContext& c, const cad::Document& document,
       annotate::PutLabelText(w, bh.apex, foot, printed.height, format.height,
                              annotate::IfPresent::kWrite, textLayer);
       const cad::Line height = document.ModelSpace().AddLine(bh.apex, foot);
-      height.Layer(c.window.Text("Edit19"));
+      height.Layer(s.heightLayer);
       height.Update();
-      annotate::PutBaseHeightMarker(w, t, bh, ReadMarkerStyle(c));
+      annotate::PutBaseHeightMarker(w, t, bh, MarkerStyleOf(c, s));
     } else {
       for (const Segment& side : {Segment{t.p1, t.p2}, Segment{t.p2, t.p3}, Segment{t.p3, t.p1}}) {
         if (SegmentInList(side.start, side.end, labelled, kSameSide))
@@ -180,7 +189,7 @@ void LabelTriangles(CommandContext& c, const cad::Document& document,
                                textLayer);
         labelled.push_back(side);
       }
-      annotate::PutThreeSideMarker(w, t, ReadMarkerStyle(c));
+      annotate::PutThreeSideMarker(w, t, MarkerStyleOf(c, s));
     }
     StepTriangleNumber(c);
   }

@@ -1,4 +1,4 @@
-// "分割" (Button12), "自動" (Button10) and "１点指示" (Button6): the user picks one point inside a
+// "分割", "自動" and "１点指示": the user picks one point inside a
 // closed region; the CAD's boundary command traces it, the polygon is split into triangles with
 // every cut drawn as a line, and ("自動", "１点指示") every triangle is labelled and numbered.
 #pragma once
@@ -14,20 +14,21 @@
 
 namespace trivane::commands {
 
-// The handler of Button12, Button10 and Button6; `sender` names the button clicked. Only
-// "Button12" splits without labelling.
-void Button10Click(CommandContext& c, std::string_view sender);
+// "分割": the split alone.
+void SplitRegion(CommandContext& c);
+// "自動" and "１点指示": the split, then every triangle labelled and numbered.
+void SplitAndLabelRegion(CommandContext& c);
 
 // All the work after the pick: the boundary around p (erased again once read), the split with its
 // cut lines on the side-line layer, then, with `annotate`, the labelling pass.
-void SplitRegionAtPoint(CommandContext& c, const cad::Application& application, const Point& p,
-                        bool annotate);
+void SplitRegionAtPoint(CommandContext& c, const CommandSettings& s,
+                        const cad::Application& application, const Point& p, bool annotate);
 
 // The labelling pass over triangles in order: length labels (three sides in "ﾍﾛﾝ"; base and
 // height in "三斜", with the height line on the height layer), each side shared by triangles of
 // this pass labelled once; then the numbered marker; then the number steps up. h and scale are
 // the label height and the scale divisor the command read.
-void LabelTriangles(CommandContext& c, const cad::Document& document,
+void LabelTriangles(CommandContext& c, const CommandSettings& s, const cad::Document& document,
                     std::span<const Triangle> triangles, double h, double scale,
                     const annotate::AngleSettings& angles);
 

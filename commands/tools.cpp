@@ -66,7 +66,8 @@ void WriteLeaderSettings(const cad::Document& document, const LeaderSettings& s)
 
 }  // namespace
 
-void Button2Click(CommandContext& c) {
+void RotateText(CommandContext& c) {
+  const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     // The body's own error (a cancelled pick) ends the command silently; SNAPMODE is back.
     cad::WithSnapOff(document, [&] {
@@ -78,7 +79,7 @@ void Button2Click(CommandContext& c) {
       const cad::Text text(picked.entity.object());
       const Point base = text.Alignment() == cad::kAlignmentLeft ? text.InsertionPoint()
                                                                  : text.TextAlignmentPoint();
-      const double degrees = ParseDecimal(c.window.Text("Edit13")).value_or(0.0);
+      const double degrees = s.rotation.ValueOr(0.0);
       text.Rotate(base, DegreesToRadians(degrees));
     });
   });
@@ -92,7 +93,8 @@ std::string MarkerLeaderCommand(const Point& arrow, const Point& end) {
   return "_LEADER\r" + PlanPoint(arrow, 4) + " " + PlanPoint(end, 4) + "\r\r\rN\r";
 }
 
-void Button5Click(CommandContext& c) {
+void MoveMarker(CommandContext& c) {
+  const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     const std::optional<Marker> marker = SelectMarker(document);
     if (!marker)
@@ -116,11 +118,11 @@ void Button5Click(CommandContext& c) {
     // The point of the moved circle that faces the old centre.
     const Point facing = PolarPoint(moved, LineAngle(moved, centre), marker->radius);
 
-    if (!c.window.Checked("CheckBox3")) {
+    if (!s.leader) {
       document.ModelSpace().AddLine(centre, facing).Update();
       return;
     }
-    const double arrowSize = ReadDecimal(c.window, "Edit14") / dimScale;
+    const double arrowSize = s.arrowSize.Value() / dimScale;
     // From here on the user's leader settings go back whatever happens.
     try {
       WriteLeaderSettings(document, {arrowSize, "."});

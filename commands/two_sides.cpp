@@ -31,7 +31,8 @@ void FrontAndEscape(CommandContext& c) {
 
 }  // namespace
 
-void Button8Click(CommandContext& c) {
+void CompleteTriangleOnTwoSides(CommandContext& c) {
+  const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
     const std::int64_t snapMode = document.GetVariable("SNAPMODE").ToInteger();
     document.SetVariable("SNAPMODE", cad::Value::Int16(0));
@@ -45,16 +46,17 @@ void Button8Click(CommandContext& c) {
     if (snapMode == 1)
       document.SetVariable("SNAPMODE", cad::Value::Int16(1));
     if (first && second)
-      TriangleFromTwoSides(c, document, first->start, first->end, second->start, second->end);
+      TriangleFromTwoSides(c, s, document, first->start, first->end, second->start, second->end);
   });
   // Without an attached CAD (the attach failed at the first command) there is no window to front.
   RunSilently([&] { FrontAndEscape(c); });
 }
 
-void TriangleFromTwoSides(CommandContext& c, const cad::Document& document, const Point& a1,
-                          const Point& a2, const Point& b1, const Point& b2) {
-  const double h = ReadDecimal(c.window, "Edit3");
-  const double scale = ReadDecimal(c.window, "Edit8");
+void TriangleFromTwoSides(CommandContext& c, const CommandSettings& s,
+                          const cad::Document& document, const Point& a1, const Point& a2,
+                          const Point& b1, const Point& b2) {
+  const double h = s.labelHeight.Value();
+  const double scale = s.scale.Value();
   if (!cad::IsCadRunning(c.link))
     return;
   const annotate::AngleSettings angles = ReadAngleSettings(document);
@@ -80,29 +82,28 @@ void TriangleFromTwoSides(CommandContext& c, const cad::Document& document, cons
 
   // Every setting is read before the first entity is drawn: a text that is no number draws
   // nothing.
-  const CommandLayers layers = ReadLayers(c.window);
-  const annotate::MarkerStyle marker = ReadMarkerStyle(c);
-  const annotate::LabelFormat format = LabelFormatOf(c, h, scale);
+  const annotate::MarkerStyle marker = MarkerStyleOf(c, s);
+  const annotate::LabelFormat format = LabelFormatOf(s, h, scale);
   const annotate::WriterContext w = WriterFor(c, document, angles);
   if (!NumbersFreeFor(c, document, 1) || RefuseNumberedLand(c, document, {&t, 1}))
     return;
 
-  cad::EnsureLayer(document, layers.side);
-  annotate::PutSideLine(w, farA, farB, annotate::IfPresent::kSkip, layers.side);
-  if (BaseHeightMethod(c.window)) {
+  cad::EnsureLayer(document, s.sideLayer);
+  annotate::PutSideLine(w, farA, farB, annotate::IfPresent::kSkip, s.sideLayer);
+  if (s.BaseHeight()) {
     const BaseHeight bh = BaseAndHeight(t);
     const Point foot = annotate::HeightFoot(bh);
-    cad::EnsureLayer(document, layers.text);
+    cad::EnsureLayer(document, s.textLayer);
     const BaseHeightText printed = annotate::PrintedBaseHeightOf(t, format);
     annotate::PutLabelText(w, bh.apex, foot, printed.height, format.height,
-                           annotate::IfPresent::kSkip, layers.text);
+                           annotate::IfPresent::kSkip, s.textLayer);
     annotate::PutLabelText(w, bh.start, bh.end, printed.base, format.height,
-                           annotate::IfPresent::kSkip, layers.text);
-    annotate::PutSideLine(w, bh.apex, foot, annotate::IfPresent::kSkip, layers.side);
+                           annotate::IfPresent::kSkip, s.textLayer);
+    annotate::PutSideLine(w, bh.apex, foot, annotate::IfPresent::kSkip, s.sideLayer);
     annotate::PutBaseHeightMarker(w, t, bh, marker);
   } else {
-    cad::EnsureLayer(document, layers.text);
-    annotate::PutSideLengths(w, t, format, layers.text);
+    cad::EnsureLayer(document, s.textLayer);
+    annotate::PutSideLengths(w, t, format, s.textLayer);
     annotate::PutThreeSideMarker(w, t, marker);
   }
   StepTriangleNumber(c);

@@ -1,4 +1,4 @@
-// "２辺指示" (Button8): the user picks two drawn sides that meet at a corner; the third side is
+// "２辺指示": the user picks two drawn sides that meet at a corner; the third side is
 // drawn between their far ends and the triangle is labelled and numbered.
 #pragma once
 
@@ -16,7 +16,7 @@ inline constexpr double kJoinTolerance = 0.01;
 // TriangleFromTwoSides. At the end, whatever happened, the CAD window is asked to the front and,
 // when it holds the foreground, gets one Esc; unlike FrontCadWindow this neither restores a
 // minimised window nor waits after the key.
-void Button8Click(CommandContext& c);
+void CompleteTriangleOnTwoSides(CommandContext& c);
 
 // The first picked segment a1-a2 and the second b1-b2 (each from start to end). Their lines meet
 // at X; each segment must have an end within kJoinTolerance of X, else the message
@@ -24,7 +24,8 @@ void Button8Click(CommandContext& c);
 // the first, far end of the second): the third side is drawn between the far ends, then the labels
 // (the height label before the base label in "三斜", the height line on the side-line layer) and
 // the marker; the number steps up.
-void TriangleFromTwoSides(CommandContext& c, const cad::Document& document, const Point& a1,
-                          const Point& a2, const Point& b1, const Point& b2);
+void TriangleFromTwoSides(CommandContext& c, const CommandSettings& s,
+                          const cad::Document& document, const Point& a1, const Point& a2,
+                          const Point& b1, const Point& b2);
 
 }  // namespace trivane::commands

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/command_buttons.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "cad/connection.h"
@@ -166,16 +167,16 @@ TEST_F(MainWindowTest, MethodSwitchRenamesThePageAndSwapsTheWidthFields) {
 }
 
 TEST_F(MainWindowTest, RadioButtonCheckedFromCodeRaisesOnlyWhenItWasNotChecked) {
-  state().numbers.Nagasa = static_cast<RoundingMode>(9);
+  state().numbers.lengthRounding = static_cast<RoundingMode>(9);
   form().SetChecked("RadioButton2", true);  // already checked: nothing raised
-  EXPECT_EQ(state().numbers.Nagasa, static_cast<RoundingMode>(9));
+  EXPECT_EQ(state().numbers.lengthRounding, static_cast<RoundingMode>(9));
   form().SetChecked("RadioButton1", true);
-  EXPECT_EQ(state().numbers.Nagasa, RoundingMode::kTruncate);
+  EXPECT_EQ(state().numbers.lengthRounding, RoundingMode::kTruncate);
   EXPECT_FALSE(form().Checked("RadioButton2"));
   ASSERT_TRUE(form().Click("RadioButton6"));
-  EXPECT_EQ(state().numbers.Menseki, RoundingMode::kRoundUp);
+  EXPECT_EQ(state().numbers.areaRounding, RoundingMode::kRoundUp);
   ASSERT_TRUE(form().Click("RadioButton7"));
-  EXPECT_EQ(state().numbers.Goukei, RoundingMode::kTruncate);
+  EXPECT_EQ(state().numbers.totalRounding, RoundingMode::kTruncate);
   // Each group keeps its own checked button.
   EXPECT_TRUE(form().Checked("RadioButton1"));
   EXPECT_TRUE(form().Checked("RadioButton6"));
@@ -192,9 +193,10 @@ TEST_F(MainWindowTest, UpDownsStepWithinTheirRangeAndShowInTheirEdits) {
     int commands::NumberSettings::*decimals;
     int expectedDecimals;
   } cases[] = {
-      {"UpDown2", UpDownButton::Up, 10, "Edit7", "6", &commands::NumberSettings::Keta1, 6},
-      {"UpDown6", UpDownButton::Down, 10, "Edit18", "0", &commands::NumberSettings::Keta2, 0},
-      {"UpDown1", UpDownButton::Up, 1, "Edit4", "3", &commands::NumberSettings::Keta3, 3},
+      {"UpDown2", UpDownButton::Up, 10, "Edit7", "6", &commands::NumberSettings::lengthDecimals, 6},
+      {"UpDown6", UpDownButton::Down, 10, "Edit18", "0", &commands::NumberSettings::areaDecimals,
+       0},
+      {"UpDown1", UpDownButton::Up, 1, "Edit4", "3", &commands::NumberSettings::totalDecimals, 3},
       {"UpDown3", UpDownButton::Down, 1, "Edit8", "100", nullptr, 0},
       {"UpDown3", UpDownButton::Down, 5, "Edit8", "1", nullptr, 0},
       {"UpDown3", UpDownButton::Up, 9, "Edit23", "3", nullptr, 0},
@@ -224,6 +226,45 @@ TEST_F(MainWindowTest, TypingTheNextNumberMovesUpDown4) {
   EXPECT_EQ(form().Position("UpDown4"), 5000);  // not a number: the position stays
   form().SetPosition("UpDown4", kMaxTriangleNumber + 1);
   EXPECT_EQ(form().Text("Edit16"), "32767");  // clamped; no thousands separator
+}
+
+// Each setting a command reads comes from its own control: every edit gets a text of its own.
+TEST_F(MainWindowTest, CommandSettingsAreReadFromTheirControls) {
+  using S = commands::CommandSettings;
+  const struct {
+    const char* edit;
+    std::string S::*text;
+    commands::DecimalText S::*number;
+  } kEdits[] = {
+      {"Edit1", nullptr, &S::sideA},        {"Edit2", nullptr, &S::sideB},
+      {"Edit3", nullptr, &S::labelHeight},  {"Edit5", nullptr, &S::numberHeight},
+      {"Edit6", nullptr, &S::markerRadius}, {"Edit9", nullptr, &S::tableTextHeight},
+      {"Edit10", nullptr, &S::rowHeight},   {"Edit13", nullptr, &S::rotation},
+      {"Edit14", nullptr, &S::arrowSize},   {"Edit17", nullptr, &S::multiplier},
+      {"Edit11", &S::heronWidths, nullptr}, {"Edit20", &S::baseHeightWidths, nullptr},
+      {"Edit12", &S::textLayer, nullptr},   {"Edit15", &S::sideLayer, nullptr},
+      {"Edit19", &S::heightLayer, nullptr},
+  };
+  for (const auto& k : kEdits)
+    form().SetText(k.edit, std::string("text of ") + k.edit);
+  ASSERT_TRUE(form().ClickUpDown("UpDown3", UpDownButton::Down));
+  ASSERT_TRUE(form().SelectItem("RadioGroup1", 1));
+  form().SetChecked("CheckBox2", false);
+  form().SetChecked("CheckBox3", false);
+  form().SetChecked("CheckBox5", true);
+  state().numbers.areaDecimals = 5;
+
+  const S s = form().ReadSettings();
+  for (const auto& k : kEdits) {
+    SCOPED_TRACE(k.edit);
+    EXPECT_EQ(k.text ? s.*k.text : (s.*k.number).text, std::string("text of ") + k.edit);
+  }
+  EXPECT_EQ(s.scale.text, "100");
+  EXPECT_TRUE(s.BaseHeight());
+  EXPECT_FALSE(s.allTexts);
+  EXPECT_FALSE(s.leader);
+  EXPECT_TRUE(s.wellShaped);
+  EXPECT_EQ(s.numbers.areaDecimals, 5);
 }
 
 TEST_F(MainWindowTest, ArrowCheckBoxEnablesTheArrowSize) {
@@ -287,46 +328,41 @@ TEST_F(MainWindowTest, ObserverHearsEveryControlAHandlerChanges) {
 // ---------------------------------------------------------------------------------------------
 // Command buttons
 
-TEST_F(MainWindowTest, SharedHandlerTellsItsThreeButtonsApart) {
-  std::vector<std::string> senders;
-  form().RegisterCommand("Button10Click", [&](commands::CommandContext& ctx, std::string_view s) {
-    senders.emplace_back(s);
+TEST_F(MainWindowTest, ACommandWorksWithTheProgramState) {
+  int runs = 0;
+  form().RegisterCommand("Button10", [&](commands::CommandContext& ctx) {
+    ++runs;
     EXPECT_EQ(&ctx.window, &form());
-    EXPECT_EQ(&ctx.numbers, &state().numbers);
     EXPECT_EQ(&ctx.link, &state().link);
     EXPECT_EQ(&ctx.creation, &state().creation);
     EXPECT_EQ(&ctx.LastBaseTriangle, &state().LastBaseTriangle);
     EXPECT_EQ(ctx.programFolder, folder.path());
   });
-  for (const char* button : {"Button12", "Button10", "Button6"})
-    ASSERT_TRUE(form().Click(button));
-  EXPECT_EQ(senders, (std::vector<std::string>{"Button12", "Button10", "Button6"}));
+  ASSERT_TRUE(form().Click("Button10"));
+  EXPECT_EQ(runs, 1);
 }
 
-TEST_F(MainWindowTest, EachCommandButtonRunsItsOwnHandler) {
-  const std::pair<const char*, const char*> wiring[] = {
-      {"Button13", "Button13Click"}, {"Button8", "Button8Click"},   {"Button1", "Button1Click"},
-      {"Button4", "Button4Click"},   {"Button3", "Button3Click"},   {"Button2", "Button2Click"},
-      {"Button5", "Button5Click"},   {"Button11", "Button11Click"}, {"Button15", "Button15Click"},
-      {"Button16", "Button15Click"},
-  };
+TEST_F(MainWindowTest, EachCommandButtonRunsItsOwnCommand) {
   std::vector<std::string> ran;
-  for (std::string_view handler : TForm1::CommandHandlerNames()) {
-    form().RegisterCommand(handler, [&ran, handler](commands::CommandContext&, std::string_view) {
-      ran.emplace_back(handler);
-    });
+  for (const CommandButton& b : CommandButtons()) {
+    const std::string button(b.control);
+    form().RegisterCommand(button,
+                           [&ran, button](commands::CommandContext&) { ran.push_back(button); });
   }
-  for (const auto& [button, handler] : wiring) {
+  // The "a-b反転" button is offered only after a triangle is built on a base line.
+  form().SetEnabled("Button9", true);
+  for (const char* button :
+       {"Button12", "Button13", "Button10", "Button8", "Button6", "Button4", "Button3", "Button2",
+        "Button5", "Button11", "Button1", "Button9", "Button15", "Button16"}) {
     ran.clear();
     ASSERT_TRUE(form().Click(button));
-    EXPECT_EQ(ran, std::vector<std::string>{handler}) << button;
+    EXPECT_EQ(ran, std::vector<std::string>{button}) << button;
   }
 }
 
 TEST_F(MainWindowTest, DisabledButtonDoesNotRunUntilEnabled) {
   int runs = 0;
-  form().RegisterCommand("Button9Click",
-                         [&](commands::CommandContext&, std::string_view) { ++runs; });
+  form().RegisterCommand("Button9", [&](commands::CommandContext&) { ++runs; });
   EXPECT_FALSE(form().Click("Button9"));
   EXPECT_EQ(runs, 0);
   form().SetEnabled("Button9", true);
@@ -335,7 +371,7 @@ TEST_F(MainWindowTest, DisabledButtonDoesNotRunUntilEnabled) {
 }
 
 TEST_F(MainWindowTest, ButtonWithoutHandlerDoesNothing) {
-  form().RegisterCommand("Button3Click", {});
+  form().RegisterCommand("Button3", {});
   EXPECT_TRUE(form().Click("Button3"));
   EXPECT_TRUE(platform.boxes.empty());
 }
@@ -347,15 +383,15 @@ TEST_F(MainWindowTest, TheCommandsLibraryIsWiredAtStart) {
   EXPECT_TRUE(platform.boxes.empty());
 }
 
-TEST_F(MainWindowTest, OnlyTheCommandHandlerNamesCanBeRegistered) {
-  auto none = [](commands::CommandContext&, std::string_view) {};
-  for (const char* name : {"Button14Click", "Button12Click", "RadioGroup1Click", "Button7Click"})
+TEST_F(MainWindowTest, OnlyCommandButtonsTakeACommand) {
+  auto none = [](commands::CommandContext&) {};
+  for (const char* name : {"Button14", "Button7", "Button12Click", "RadioGroup1", "Edit3", "Nope"})
     EXPECT_THROW(form().RegisterCommand(name, none), std::invalid_argument) << name;
 }
 
 TEST_F(MainWindowTest, EscapedErrorIsShownInTheDefaultErrorBoxAndTheWindowStaysUsable) {
   int runs = 0;
-  form().RegisterCommand("Button3Click", [&](commands::CommandContext&, std::string_view) {
+  form().RegisterCommand("Button3", [&](commands::CommandContext&) {
     if (++runs == 1)
       throw std::runtime_error("作成できません");
     if (runs == 2)
@@ -392,12 +428,11 @@ TEST_F(MainWindowTest, ACadThatWentAwayOrRefusedMidCommandIsToldOnceAndTheWindow
   };
   for (const auto& c : cases) {
     int runs = 0;
-    form().RegisterCommand(
-        "Button10Click", [&](commands::CommandContext& context, std::string_view) {
-          ++runs;
-          context.link.CadApplication = std::make_shared<Stand>();
-          throw cad::AutomationError("AddText", "refused", static_cast<std::int32_t>(c.code));
-        });
+    form().RegisterCommand("Button10", [&](commands::CommandContext& context) {
+      ++runs;
+      context.link.CadApplication = std::make_shared<Stand>();
+      throw cad::AutomationError("AddText", "refused", static_cast<std::int32_t>(c.code));
+    });
     platform.boxes.clear();
     EXPECT_TRUE(form().Click("Button10"));
     EXPECT_TRUE(form().Click("Button10"));  // the window goes on: the next click runs

@@ -102,12 +102,12 @@ const std::vector<ControlExpectation> kDefaultControls = {
 };
 
 void ExpectDefaultNumbersAndTarget(const ProgramState& state) {
-  EXPECT_EQ(state.numbers.Keta1, 2);
-  EXPECT_EQ(state.numbers.Keta2, 4);
-  EXPECT_EQ(state.numbers.Keta3, 2);
-  EXPECT_EQ(state.numbers.Nagasa, RoundingMode::kRoundHalfUp);
-  EXPECT_EQ(state.numbers.Menseki, RoundingMode::kRoundHalfUp);
-  EXPECT_EQ(state.numbers.Goukei, RoundingMode::kRoundHalfUp);
+  EXPECT_EQ(state.numbers.lengthDecimals, 2);
+  EXPECT_EQ(state.numbers.areaDecimals, 4);
+  EXPECT_EQ(state.numbers.totalDecimals, 2);
+  EXPECT_EQ(state.numbers.lengthRounding, RoundingMode::kRoundHalfUp);
+  EXPECT_EQ(state.numbers.areaRounding, RoundingMode::kRoundHalfUp);
+  EXPECT_EQ(state.numbers.totalRounding, RoundingMode::kRoundHalfUp);
   EXPECT_EQ(state.link.ProgId, "ZWCAD.Application");
   EXPECT_EQ(state.link.CadName, "ZWCAD");
 }
@@ -183,18 +183,18 @@ const KeyCase kKeyCases[] = {
      [](const TForm1& f, const ProgramState& s) {
        EXPECT_TRUE(f.Checked("RadioButton1"));
        EXPECT_FALSE(f.Checked("RadioButton2"));
-       EXPECT_EQ(s.numbers.Nagasa, RoundingMode::kTruncate);
+       EXPECT_EQ(s.numbers.lengthRounding, RoundingMode::kTruncate);
      }},
     {"Menseki2ChecksKiriage", "Menseki=2",
      [](const TForm1& f, const ProgramState& s) {
        EXPECT_TRUE(f.Checked("RadioButton6"));
        EXPECT_FALSE(f.Checked("RadioButton5"));
-       EXPECT_EQ(s.numbers.Menseki, RoundingMode::kRoundUp);
+       EXPECT_EQ(s.numbers.areaRounding, RoundingMode::kRoundUp);
      }},
     {"Goukei0ChecksKirisute", "Goukei=0",
      [](const TForm1& f, const ProgramState& s) {
        EXPECT_TRUE(f.Checked("RadioButton7"));
-       EXPECT_EQ(s.numbers.Goukei, RoundingMode::kTruncate);
+       EXPECT_EQ(s.numbers.totalRounding, RoundingMode::kTruncate);
      }},
     {"Syakudo2Shows100", "Syakudo=2",
      [](const TForm1& f, const ProgramState&) {
@@ -229,21 +229,21 @@ const KeyCase kKeyCases[] = {
      }},
     {"NonNumericIntegersAreDefaults", "Keta1=abc\r\nKeta2=3x\r\nKeta3=2.5",
      [](const TForm1& f, const ProgramState& s) {
-       EXPECT_EQ(s.numbers.Keta1, 2);
-       EXPECT_EQ(s.numbers.Keta2, 4);
-       EXPECT_EQ(s.numbers.Keta3, 2);
+       EXPECT_EQ(s.numbers.lengthDecimals, 2);
+       EXPECT_EQ(s.numbers.areaDecimals, 4);
+       EXPECT_EQ(s.numbers.totalDecimals, 2);
        EXPECT_EQ(f.Text("Edit18"), "4");
      }},
     {"DecimalsOutOfRangeAreLimited", "Keta1=99\r\nKeta3=-4",
      [](const TForm1& f, const ProgramState& s) {
-       EXPECT_EQ(s.numbers.Keta1, 6);
+       EXPECT_EQ(s.numbers.lengthDecimals, 6);
        EXPECT_EQ(f.Text("Edit7"), "6");
-       EXPECT_EQ(s.numbers.Keta3, 0);
+       EXPECT_EQ(s.numbers.totalDecimals, 0);
        EXPECT_EQ(f.Text("Edit4"), "0");
      }},
     {"DecimalsHexadecimal", "Keta2=0X5",
      [](const TForm1& f, const ProgramState& s) {
-       EXPECT_EQ(s.numbers.Keta2, 5);
+       EXPECT_EQ(s.numbers.areaDecimals, 5);
        EXPECT_EQ(f.Position("UpDown6"), 5);
      }},
     {"ProgIdAloneKeepsTheName", "ProgId=BricscadApp.AcadApplication",
@@ -345,12 +345,12 @@ TEST_F(SettingsTest, EverySettingSurvivesARoundTrip) {
                      {"Edit20", "9Edit20", std::nullopt, true},
                      {"CheckBox4", std::nullopt, true}});
   const ProgramState& s = app->State();
-  EXPECT_EQ(s.numbers.Keta1, 3);
-  EXPECT_EQ(s.numbers.Keta2, 3);
-  EXPECT_EQ(s.numbers.Keta3, 3);
-  EXPECT_EQ(s.numbers.Nagasa, RoundingMode::kRoundUp);
-  EXPECT_EQ(s.numbers.Menseki, RoundingMode::kTruncate);
-  EXPECT_EQ(s.numbers.Goukei, RoundingMode::kRoundUp);
+  EXPECT_EQ(s.numbers.lengthDecimals, 3);
+  EXPECT_EQ(s.numbers.areaDecimals, 3);
+  EXPECT_EQ(s.numbers.totalDecimals, 3);
+  EXPECT_EQ(s.numbers.lengthRounding, RoundingMode::kRoundUp);
+  EXPECT_EQ(s.numbers.areaRounding, RoundingMode::kTruncate);
+  EXPECT_EQ(s.numbers.totalRounding, RoundingMode::kRoundUp);
   EXPECT_EQ(s.link.ProgId, "BricscadApp.AcadApplication");
   EXPECT_EQ(f.Caption(), "■ [ BricsCAD ]");
 }

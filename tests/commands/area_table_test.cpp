@@ -223,17 +223,17 @@ TEST_F(AreaTableTest, AreasComeFromThePrintedLengthsAndTheTotalAddsThePrintedAre
 
 TEST_F(AreaTableTest, FinalAreaIsPaddedByTheDecimalsItLacks) {
   struct Case {
-    int keta2, keta3;
+    int areaDecimals, totalDecimals;
     const char* total;
     const char* final;
   };
   const Case cases[] = {
       {4, 2, "6.0000", "6.00  "}, {2, 2, "6.00", "6.00"}, {2, 3, "6.00", "6.000"}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.keta3);
+    SCOPED_TRACE(k.totalDecimals);
     drawing().entities.clear();
-    state().numbers.Keta2 = k.keta2;
-    state().numbers.Keta3 = k.keta3;
+    state().numbers.areaDecimals = k.areaDecimals;
+    state().numbers.totalDecimals = k.totalDecimals;
     AddNumberText("1", 3000, 4000, 5000);
     Create();
     EXPECT_EQ(ColumnAt(14600), (std::vector<std::string>{k.total, k.total, k.final}));

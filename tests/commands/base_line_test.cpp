@@ -20,14 +20,14 @@ const double kApexY = std::sqrt(53.76);
 class BaseLine : public CommandTest {
  protected:
   BaseLine() {
-    window.texts["Edit17"] = "1";
-    window.texts["Edit3"] = "1";
+    window.settings.multiplier.text = "1";
+    window.settings.labelHeight.text = "1";
   }
 
   void Build(const Point& pick, const Point& side) {
     user().Push(UserAnswer::Pick(pick));
     user().Push(UserAnswer::Point(side));
-    Button1Click(c);
+    BuildTriangleOnPickedBase(c);
   }
 
   // The apex the build drew: the far end of its first side line.
@@ -57,7 +57,7 @@ TEST_F(BaseLine, SideAFromTheEndNearerThePickApexOnThePointedSide) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     drawing().entities.clear();
-    window.SetPosition("UpDown4", 1);
+    window.SetNextNumber(1);
     const host::ObjectId base = AddLine({0, 0, 0}, {10, 0, 0});
     Build(k.pick, k.side);
 
@@ -65,7 +65,7 @@ TEST_F(BaseLine, SideAFromTheEndNearerThePickApexOnThePointedSide) {
     ExpectNear(lastBase.p3, k.apex, 1e-9);
     EXPECT_EQ(lastBase.p1, (Point{0, 0, 0}));
     EXPECT_EQ(lastBase.p2, (Point{10, 0, 0}));
-    EXPECT_TRUE(window.enabled["Button9"]);
+    EXPECT_TRUE(window.reversalEnabled);
     EXPECT_TRUE(creation.RecordCreatedObjects);
     // Two side lines, three labels, the circle and the number text: everything but the base.
     std::vector<std::int64_t> written;
@@ -76,12 +76,12 @@ TEST_F(BaseLine, SideAFromTheEndNearerThePickApexOnThePointedSide) {
     EXPECT_EQ(creation.CreatedObjectIds, written);
     EXPECT_EQ(written.size(), 7u);
     EXPECT_EQ(RecordOf("1").size(), 3u);
-    EXPECT_EQ(window.Text("Edit16"), "2");
+    EXPECT_EQ(window.NextNumber(), 2);
   }
 }
 
 TEST_F(BaseLine, MultiplierScalesTheTypedLengths) {
-  window.texts["Edit17"] = "1000";
+  window.settings.multiplier.text = "1000";
   AddLine({0, 0, 0}, {10000, 0, 0});
   Build({2000, 0, 0}, {5000, 5000, 0});
   ExpectNear(DrawnApex(), {3200, 1000 * kApexY, 0}, 1e-6);
@@ -98,10 +98,10 @@ TEST_F(BaseLine, PolylineSegmentAsBase) {
 }
 
 TEST_F(BaseLine, ImpossibleLengthsShowTheMessageBeforeTheSidePrompt) {
-  window.texts["Edit1"] = "3";
-  window.texts["Edit2"] = "4";
+  window.settings.sideA.text = "3";
+  window.settings.sideB.text = "4";
   AddLine({0, 0, 0}, {8, 0, 0});
-  window.SetEnabled("Button9", true);
+  window.SetReversalEnabled(true);
   creation.CreatedObjectIds = {42};
   creation.RecordCreatedObjects = true;
   lastBase = {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}};
@@ -113,7 +113,7 @@ TEST_F(BaseLine, ImpossibleLengthsShowTheMessageBeforeTheSidePrompt) {
   EXPECT_EQ(messages[0].caption, "IJcad_Trivane");
   EXPECT_EQ(host->log().Text().find("作成側を指示"), std::string::npos);
   EXPECT_EQ(drawing().entities.size(), 1u);
-  EXPECT_TRUE(window.enabled["Button9"]);
+  EXPECT_TRUE(window.reversalEnabled);
   EXPECT_EQ(creation.CreatedObjectIds, (std::vector<std::int64_t>{42}));
   EXPECT_EQ(lastBase, (Triangle{{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}));
 }
@@ -122,19 +122,19 @@ TEST_F(BaseLine, CancelledSidePromptChangesNothing) {
   AddLine({0, 0, 0}, {10, 0, 0});
   user().Push(UserAnswer::Pick({2, 0, 0}));
   user().Push(UserAnswer::Cancel());
-  Button1Click(c);
+  BuildTriangleOnPickedBase(c);
   EXPECT_EQ(drawing().entities.size(), 1u);
-  EXPECT_FALSE(window.enabled["Button9"]);
+  EXPECT_FALSE(window.reversalEnabled);
   EXPECT_EQ(lastBase, Triangle{});
 }
 
 TEST_F(BaseLine, ReversalExchangesTheSidesAndKeepsTheNumber) {
   AddLine({0, 0, 0}, {10, 0, 0});
-  window.SetPosition("UpDown4", 5);
+  window.SetNextNumber(5);
   Build({2, 0, 0}, {5, 5, 0});
   const std::vector<std::int64_t> first = creation.CreatedObjectIds;
 
-  Button9Click(c);
+  ReverseLastBaseTriangle(c);
   for (std::int64_t id : first)
     EXPECT_FALSE(Exists(id)) << "entity of the first build still there";
   ExpectNear(DrawnApex(), {6.8, kApexY, 0}, 1e-9);
@@ -143,9 +143,9 @@ TEST_F(BaseLine, ReversalExchangesTheSidesAndKeepsTheNumber) {
   EXPECT_EQ(creation.CreatedObjectIds.size(), 7u);
   ASSERT_EQ(Numbers().size(), 1u);
   EXPECT_EQ(Numbers()[0].text, "5");
-  EXPECT_EQ(window.Text("Edit16"), "6");
+  EXPECT_EQ(window.NextNumber(), 6);
 
-  Button9Click(c);
+  ReverseLastBaseTriangle(c);
   ExpectNear(lastBase.p3, {3.2, kApexY, 0}, 1e-9);
   ExpectNear(DrawnApex(), {3.2, kApexY, 0}, 1e-9);
   EXPECT_EQ(drawing().entities.size(), 8u);
@@ -158,20 +158,20 @@ TEST_F(BaseLine, ReversalDeletesTheNumberTextThatCameFromTheMarkerFile) {
   Build({2, 0, 0}, {5, 5, 0});
   ASSERT_EQ(Numbers().size(), 1u);
   EXPECT_EQ(creation.CreatedObjectIds.size(), 7u) << "the text from the file is listed too";
-  Button9Click(c);
+  ReverseLastBaseTriangle(c);
   ASSERT_EQ(Numbers().size(), 1u);
   ExpectNear(Numbers()[0].at, Incenter({0, 0, 0}, {10, 0, 0}, {6.8, kApexY, 0}), 1e-9);
   EXPECT_EQ(RecordOf("1").size(), 3u);
 }
 
 TEST_F(BaseLine, ReversalOfEqualSidesRewritesTheSameTriangle) {
-  window.texts["Edit1"] = "10";
-  window.texts["Edit2"] = "10";
+  window.settings.sideA.text = "10";
+  window.settings.sideB.text = "10";
   AddLine({0, 0, 0}, {10, 0, 0});
   Build({2, 0, 0}, {5, 5, 0});
   const Point apex = lastBase.p3;
   const std::vector<std::int64_t> first = creation.CreatedObjectIds;
-  Button9Click(c);
+  ReverseLastBaseTriangle(c);
   ExpectNear(lastBase.p3, apex, 1e-9);
   EXPECT_EQ(creation.CreatedObjectIds.size(), first.size());
   EXPECT_NE(creation.CreatedObjectIds, first);
@@ -183,13 +183,13 @@ TEST_F(BaseLine, ReversalAfterAFailedDeletionStopsListing) {
   Build({2, 0, 0}, {5, 5, 0});
   drawing().EraseEntity(creation.CreatedObjectIds.front());  // the user erased a side line
 
-  Button9Click(c);
+  ReverseLastBaseTriangle(c);
   EXPECT_FALSE(creation.RecordCreatedObjects);
   EXPECT_TRUE(creation.CreatedObjectIds.empty());
   ExpectNear(lastBase.p3, {6.8, kApexY, 0}, 1e-9);
   const std::size_t afterFirst = drawing().entities.size();
 
-  Button9Click(c);  // deletes nothing, lists again
+  ReverseLastBaseTriangle(c);  // deletes nothing, lists again
   EXPECT_TRUE(creation.RecordCreatedObjects);
   const std::vector<std::int64_t>& listed = creation.CreatedObjectIds;
   ASSERT_GE(listed.size(), 4u);
@@ -205,14 +205,14 @@ TEST_F(BaseLine, AnotherDrawingCommandDisablesTheReversal) {
   AddLine({0, 0, 0}, {10, 0, 0});
   Build({2, 0, 0}, {5, 5, 0});
   user().Push(UserAnswer::Cancel());
-  Button8Click(c);
-  EXPECT_FALSE(window.enabled["Button9"]);
+  CompleteTriangleOnTwoSides(c);
+  EXPECT_FALSE(window.reversalEnabled);
   EXPECT_FALSE(creation.RecordCreatedObjects);
   EXPECT_TRUE(creation.CreatedObjectIds.empty());
 }
 
 TEST_F(BaseLine, BaseAndHeightListsItsEntitiesInWritingOrder) {
-  window.radioGroups["RadioGroup1"] = 1;
+  window.settings.method = AreaMethod::kBaseHeight;
   AddLine({0, 0, 0}, {10, 0, 0});
   Build({2, 0, 0}, {5, 5, 0});
 
@@ -240,11 +240,11 @@ TEST_F(BaseLine, TextLayerMadeBeforeTheLabels) {
 }
 
 TEST_F(BaseLine, MarkerSettingThatIsNoNumberDrawsNothing) {
-  window.texts["Edit6"] = "abc";
+  window.settings.markerRadius.text = "abc";
   AddLine({0, 0, 0}, {10, 0, 0});
   Build({2, 0, 0}, {5, 5, 0});
   EXPECT_EQ(drawing().entities.size(), 1u);
-  EXPECT_EQ(window.Text("Edit16"), "1");
+  EXPECT_EQ(window.NextNumber(), 1);
 }
 
 // The swap stayed enabled after a build that stopped at a marker setting, and then stepped the
@@ -253,23 +253,23 @@ TEST_F(BaseLine, BuildThatDidNotFinishDisablesTheReversal) {
   AddLine({0, 0, 0}, {10, 0, 0});
   // The second base, clear of the first triangle's marker (a number 400 high).
   AddLine({0, 2000, 0}, {10, 2000, 0});
-  window.SetPosition("UpDown4", 5);
+  window.SetNextNumber(5);
   Build({2, 0, 0}, {5, 5, 0});
-  ASSERT_TRUE(window.enabled["Button9"]);
-  ASSERT_EQ(window.Text("Edit16"), "6");
+  ASSERT_TRUE(window.reversalEnabled);
+  ASSERT_EQ(window.NextNumber(), 6);
 
-  window.texts["Edit6"] = "abc";
+  window.settings.markerRadius.text = "abc";
   Build({2, 2000, 0}, {5, 2005, 0});
-  EXPECT_FALSE(window.enabled["Button9"]);
-  EXPECT_EQ(window.Text("Edit16"), "6");
+  EXPECT_FALSE(window.reversalEnabled);
+  EXPECT_EQ(window.NextNumber(), 6);
 
   // A reversal that stops on the way leaves it disabled too.
-  window.texts["Edit6"] = "500";
+  window.settings.markerRadius.text = "500";
   Build({2, 2000, 0}, {5, 2005, 0});
-  ASSERT_TRUE(window.enabled["Button9"]);
-  window.texts["Edit5"] = "x";
-  Button9Click(c);
-  EXPECT_FALSE(window.enabled["Button9"]);
+  ASSERT_TRUE(window.reversalEnabled);
+  window.settings.numberHeight.text = "x";
+  ReverseLastBaseTriangle(c);
+  EXPECT_FALSE(window.reversalEnabled);
 }
 
 }  // namespace

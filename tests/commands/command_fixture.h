@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "annotate/creation_list.h"
+#include "app/command_buttons.h"
 #include "cad/link.h"
 #include "cad/sim/sim_platform.h"
 #include "commands/context.h"
@@ -26,54 +27,19 @@
 
 namespace trivane::commands::testing {
 
-// The controls the commands read, with the window's defaults. An unknown name is a
-// std::logic_error, as with the real window.
+// The tool window as the commands see it: the settings with the window's defaults, the next
+// number in a field of 1..1000 and the reversal.
 class FakeWindow final : public ToolWindow {
  public:
-  struct UpDown {
-    int min, max, position;
-    std::string edit;
-  };
+  CommandSettings settings;
+  int nextNumber = 1;
+  int topNumber = 1000;
+  bool reversalEnabled = false;
 
-  std::map<std::string, std::string, std::less<>> texts{
-      {"Edit1", "8.0"}, {"Edit2", "10.0"},  {"Edit3", "300"},      {"Edit5", "400"},
-      {"Edit6", "500"}, {"Edit8", "1000"},  {"Edit12", "H_TEXT"},  {"Edit15", "H_HEN"},
-      {"Edit16", "1"},  {"Edit17", "1000"}, {"Edit19", "H_TAKASA"}};
-  std::map<std::string, UpDown, std::less<>> upDowns{{"UpDown4", {1, 1000, 1, "Edit16"}}};
-  std::map<std::string, int, std::less<>> radioGroups{{"RadioGroup1", 0}};
-  std::map<std::string, bool, std::less<>> checks{{"CheckBox2", true}, {"CheckBox5", false}};
-  std::map<std::string, bool, std::less<>> enabled{{"Button9", false}};
-
-  std::string Text(std::string_view control) const override { return Find(texts, control); }
-  int Position(std::string_view upDown) const override { return Find(upDowns, upDown).position; }
-  void SetPosition(std::string_view upDown, int position) override {
-    UpDown& u = FindMutable(upDowns, upDown);
-    u.position = std::clamp(position, u.min, u.max);
-    texts[u.edit] = std::to_string(u.position);
-  }
-  bool Checked(std::string_view checkBox) const override { return Find(checks, checkBox); }
-  int ItemIndex(std::string_view radioGroup) const override {
-    return Find(radioGroups, radioGroup);
-  }
-  void SetEnabled(std::string_view control, bool on) override {
-    FindMutable(enabled, control) = on;
-  }
-
- private:
-  template <typename Map>
-  static const typename Map::mapped_type& Find(const Map& m, std::string_view name) {
-    const auto it = m.find(name);
-    if (it == m.end())
-      throw std::logic_error("no control " + std::string(name));
-    return it->second;
-  }
-  template <typename Map>
-  static typename Map::mapped_type& FindMutable(Map& m, std::string_view name) {
-    const auto it = m.find(name);
-    if (it == m.end())
-      throw std::logic_error("no control " + std::string(name));
-    return it->second;
-  }
+  CommandSettings ReadSettings() const override { return settings; }
+  int NextNumber() const override { return nextNumber; }
+  void SetNextNumber(int number) override { nextNumber = std::clamp(number, 1, topNumber); }
+  void SetReversalEnabled(bool on) override { reversalEnabled = on; }
 };
 
 // The host's own command line, keeping every text the commands send it.
@@ -107,8 +73,17 @@ class CommandTest : public ::testing::Test {
     commandLine = recorder.get();
     host->SetInterpreter(std::move(recorder));
     UseProduct("ZWCAD.Application");
-    drawing().vars.VIEWSIZE = 100.0;  // pick box 0.5 either side; split rays of 1000
-    window.texts["Edit8"] = "1";      // scale 1: labels show drawing units
+    drawing().vars.VIEWSIZE = 100.0;   // pick box 0.5 either side; split rays of 1000
+    window.settings.scale.text = "1";  // scale 1: labels show drawing units
+  }
+
+  // Runs the command the window's button runs.
+  void Press(std::string_view button) {
+    for (const app::CommandButton& b : app::CommandButtons()) {
+      if (b.control == button)
+        return b.run(c);
+    }
+    FAIL() << "no command button " << button;
   }
 
   // The target CAD runs under this ProgID (the host answers its idle query).
@@ -177,7 +152,6 @@ class CommandTest : public ::testing::Test {
   cad::CadLink link{os};
   RecordingCommandLine* commandLine = nullptr;
   FakeWindow window;
-  NumberSettings numbers;
   annotate::CreationList creation;
   SelectionBuffers buffers;
   Triangle lastBase;
@@ -185,8 +159,8 @@ class CommandTest : public ::testing::Test {
   int nextPointNumber = 1;
   CommandFailures failures;
   NumberingState numbering;
-  CommandContext c{link,     window,        numbers,         creation, buffers,
-                   lastBase, folder.path(), nextPointNumber, failures, numbering};
+  CommandContext c{link,          window,          creation, buffers,  lastBase,
+                   folder.path(), nextPointNumber, failures, numbering};
 };
 
 // Text positions compare within this distance.

@@ -51,7 +51,7 @@ TEST(CoordinateTableLayout, PublishedWorkedExampleDigitForDigit) {
       std::vector<Point>{Drawn(0, 0), Drawn(-11.052, 129.766), Drawn(41.395, 76.858)}, 1000);
   ASSERT_TRUE(area);
   struct Case {
-    int keta2, keta3;
+    int areaDecimals, totalDecimals;
     std::vector<std::string> products;
     std::vector<std::string> closing;
   };
@@ -63,10 +63,10 @@ TEST(CoordinateTableLayout, PublishedWorkedExampleDigitForDigit) {
       {4, 2, {"5371.6636", "849.4346", "0.0000"}, {"6221.0982", "3110.5491", "3110.54  "}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.keta2);
+    SCOPED_TRACE(c.areaDecimals);
     NumberSettings numbers;
-    numbers.Keta2 = c.keta2;
-    numbers.Keta3 = c.keta3;
+    numbers.areaDecimals = c.areaDecimals;
+    numbers.totalDecimals = c.totalDecimals;
     const auto rows = RowsOf(LayoutCoordinateTable(DefaultInputs(), numbers, *area, 7));
     ASSERT_EQ(rows.size(), 1u + 3u + 3u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"点名", "X", "Y", "Yn+1-Yn-1", "Xn×(Yn+1-Yn-1)"}));
@@ -90,8 +90,8 @@ TEST(CoordinateTableLayout, ChisekiIsTruncatedToTheFinalDecimals) {
       1000);
   ASSERT_TRUE(area);
   struct Case {
-    int keta3;
-    RoundingMode goukei;
+    int totalDecimals;
+    RoundingMode totalRounding;
     const char* chiseki;
   };
   const Case cases[] = {
@@ -102,10 +102,10 @@ TEST(CoordinateTableLayout, ChisekiIsTruncatedToTheFinalDecimals) {
   };
   for (const Case& c : cases) {
     NumberSettings numbers;
-    numbers.Keta3 = c.keta3;
-    numbers.Goukei = c.goukei;
+    numbers.totalDecimals = c.totalDecimals;
+    numbers.totalRounding = c.totalRounding;
     const auto rows = RowsOf(LayoutCoordinateTable(DefaultInputs(), numbers, *area, 1));
-    EXPECT_EQ(rows.back(), (std::vector<std::string>{"地積", c.chiseki})) << c.keta3;
+    EXPECT_EQ(rows.back(), (std::vector<std::string>{"地積", c.chiseki})) << c.totalDecimals;
     EXPECT_EQ(rows[rows.size() - 2], (std::vector<std::string>{"面積", "123.4599"}));
   }
 }

@@ -20,7 +20,7 @@ class LineGroup : public CommandTest {
  protected:
   void SelectAll() {
     user().Push(UserAnswer::All());
-    Button13Click(c);
+    LabelSelectedLines(c);
   }
   Point IncenterOf(const Triangle& t) { return Incenter(t.p1, t.p2, t.p3); }
 };
@@ -42,7 +42,7 @@ TEST_F(LineGroup, FourLinesAndTheDiagonal) {
                           {IncenterOf({{10, 10, 0}, {10, 0, 0}, {0, 10, 0}}), "2"}});
   EXPECT_EQ(RecordOf("1"), (std::vector<double>{10, kDiagonal, 10}));
   EXPECT_EQ(RecordOf("2"), (std::vector<double>{10, kDiagonal, 10}));
-  EXPECT_EQ(window.Text("Edit16"), "3");
+  EXPECT_EQ(window.NextNumber(), 3);
   EXPECT_EQ(buffers.LineRecords.size(), 5u);
   EXPECT_EQ(All<host::LineShape>().size(), 5u) << "no line is drawn in the three-side method";
   EXPECT_TRUE(host->selectionSets().empty());
@@ -81,11 +81,11 @@ TEST_F(LineGroup, SideDrawnTwiceNumbersTheTriangleOnce) {
   SelectAll();
   EXPECT_EQ(Numbers().size(), 1u);
   EXPECT_EQ(Labels().size(), 3u);
-  EXPECT_EQ(window.Text("Edit16"), "2");
+  EXPECT_EQ(window.NextNumber(), 2);
 }
 
 TEST_F(LineGroup, BaseAndHeightDrawsHeightLines) {
-  window.radioGroups["RadioGroup1"] = 1;
+  window.settings.method = AreaMethod::kBaseHeight;
   AddLine({0, 0, 0}, {10, 0, 0});
   AddLine({10, 0, 0}, {0, 10, 0});
   AddLine({0, 10, 0}, {0, 0, 0});
@@ -140,7 +140,7 @@ TEST_F(LineGroup, QuietEndings) {
 TEST_F(LineGroup, CancelledSelectionKeepsTheBuffersAndDeletesTheSet) {
   buffers.LineRecords.assign(2, SelectedLine{});
   user().Push(UserAnswer::Cancel());
-  Button13Click(c);
+  LabelSelectedLines(c);
   EXPECT_EQ(buffers.LineRecords.size(), 2u);
   EXPECT_TRUE(host->selectionSets().empty());
   EXPECT_TRUE(Messages().empty());

@@ -32,7 +32,7 @@ class Split : public CommandTest {
       AddLine(region[i], region[(i + 1) % region.size()]);
     regionLines = drawing().entities.size();
     user().Push(UserAnswer::Point(pick));
-    Button10Click(c, button);
+    Press(button);
   }
 
   // The lines the command drew on a layer.
@@ -51,7 +51,7 @@ class Split : public CommandTest {
 };
 
 TEST_F(Split, SplitOnlyDrawsTheCutAndErasesTheBoundary) {
-  window.SetEnabled("Button9", true);
+  window.SetReversalEnabled(true);
   creation.CreatedObjectIds = {42};
   ClickInside(kSquare, {5, 5, 0}, "Button12");
 
@@ -64,8 +64,8 @@ TEST_F(Split, SplitOnlyDrawsTheCutAndErasesTheBoundary) {
   EXPECT_EQ(Get(lines[0]).layer, "H_HEN");
   EXPECT_TRUE(All<PolylineShape>().empty());
   EXPECT_TRUE(All<TextShape>().empty());
-  EXPECT_EQ(window.Text("Edit16"), "1");
-  EXPECT_FALSE(window.enabled["Button9"]);
+  EXPECT_EQ(window.NextNumber(), 1);
+  EXPECT_FALSE(window.reversalEnabled);
   EXPECT_TRUE(creation.CreatedObjectIds.empty());
   EXPECT_NE(host->log().Text().find("領域内の１点を指示 : "), std::string::npos);
   for (const char* layer : {"H_TEXT", "H_HEN", "H_TAKASA"})
@@ -75,7 +75,7 @@ TEST_F(Split, SplitOnlyDrawsTheCutAndErasesTheBoundary) {
 class SplitAndLabel : public Split, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SplitAndLabel, HeronLabelsTheSharedDiagonalOnce) {
-  window.SetPosition("UpDown4", 7);
+  window.SetNextNumber(7);
   ClickInside(kSquare, {5, 5, 0}, GetParam());
 
   ExpectTexts(Labels(), {{{0, 5, 0}, "10.00"},
@@ -88,7 +88,7 @@ TEST_P(SplitAndLabel, HeronLabelsTheSharedDiagonalOnce) {
   ExpectTexts(Numbers(), {{IncenterOf(t7), "7"}, {IncenterOf(t8), "8"}});
   EXPECT_EQ(RecordOf("7"), (std::vector<double>{10, 10, kDiagonal}));
   EXPECT_EQ(RecordOf("8"), (std::vector<double>{10, 10, kDiagonal}));
-  EXPECT_EQ(window.Text("Edit16"), "9");
+  EXPECT_EQ(window.NextNumber(), 9);
   EXPECT_EQ(LinesOn("H_HEN").size(), 1u);
 }
 
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(AutoAndOnePoint, SplitAndLabel, ::testing::Values("Butt
                          });
 
 TEST_F(Split, BaseAndHeightLabelsTheSharedBaseOnceAndDrawsHeightLines) {
-  window.radioGroups["RadioGroup1"] = 1;
-  window.SetPosition("UpDown4", 7);
+  window.settings.method = AreaMethod::kBaseHeight;
+  window.SetNextNumber(7);
   ClickInside(kSquare, {5, 5, 0}, "Button10");
 
   const double h = kDiagonal / 2;
@@ -117,7 +117,7 @@ TEST_F(Split, BaseAndHeightLabelsTheSharedBaseOnceAndDrawsHeightLines) {
   EXPECT_NEAR(heights[1].second.x, 5, 1e-9);
   ASSERT_EQ(Numbers().size(), 2u);
   EXPECT_EQ(RecordOf("8"), (std::vector<double>{10, 10, kDiagonal}));
-  EXPECT_EQ(window.Text("Edit16"), "9");
+  EXPECT_EQ(window.NextNumber(), 9);
 }
 
 TEST_F(Split, OnePointInATriangleLabelsItWithoutACut) {
@@ -125,7 +125,7 @@ TEST_F(Split, OnePointInATriangleLabelsItWithoutACut) {
   EXPECT_TRUE(LinesOn("H_HEN").empty());
   EXPECT_EQ(Labels().size(), 3u);
   ExpectTexts(Numbers(), {{IncenterOf({{10, 0, 0}, {0, 10, 0}, {0, 0, 0}}), "1"}}, 1e-9);
-  EXPECT_EQ(window.Text("Edit16"), "2");
+  EXPECT_EQ(window.NextNumber(), 2);
 }
 
 TEST_F(Split, SplitOnlyInATriangleLeavesTheDrawingAsItWas) {
@@ -143,7 +143,7 @@ TEST_F(Split, PickOutsideEveryRegionShowsTheBoundaryMessage) {
   EXPECT_EQ(os.events().back().kind, cad::sim::EventKind::Fronted);
   EXPECT_EQ(os.foreground(), host->hwnd());
   EXPECT_EQ(drawing().entities.size(), regionLines);
-  EXPECT_EQ(window.Text("Edit16"), "1");
+  EXPECT_EQ(window.NextNumber(), 1);
 }
 
 // A failed split once left its cuts behind, so that a second click at the same point traced a
@@ -157,14 +157,14 @@ TEST_F(Split, FailedSplitLeavesNoCutsSoTheRetryIsTheSameAttempt) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
     user().Push(UserAnswer::Point({0.5, 0.5, 0}));
-    Button10Click(c, "Button10");
+    SplitAndLabelRegion(c);
     const std::vector<cad::sim::Event> messages = Messages();
     ASSERT_EQ(messages.size(), attempt + 1u);
     EXPECT_EQ(messages.back().text, "分割に失敗しました．");
     EXPECT_EQ(messages.back().caption, "IJ_Trivane");
     EXPECT_TRUE(LinesOn("H_HEN").empty());
     EXPECT_TRUE(All<TextShape>().empty());
-    EXPECT_EQ(window.Text("Edit16"), "1");
+    EXPECT_EQ(window.NextNumber(), 1);
     EXPECT_EQ(failures.messages.size(), attempt + 1u);
   }
 }
@@ -205,7 +205,7 @@ TEST_F(Split, AngleUnitsRestoredWhenAngbaseCannotBeRead) {
 }
 
 TEST_F(Split, SettingThatIsNoNumberEndsBeforeTheBoundaryCommand) {
-  window.texts["Edit3"] = "3,5";
+  window.settings.labelHeight.text = "3,5";
   ClickInside(kSquare, {5, 5, 0}, "Button10");
   EXPECT_TRUE(commandLine->commands.empty());
   EXPECT_EQ(drawing().entities.size(), regionLines);
@@ -213,27 +213,27 @@ TEST_F(Split, SettingThatIsNoNumberEndsBeforeTheBoundaryCommand) {
 }
 
 TEST_F(Split, NumberHeightThatIsNoNumberEndsAtTheFirstMarker) {
-  window.texts["Edit5"] = "";
+  window.settings.numberHeight.text = "";
   ClickInside(kSquare, {5, 5, 0}, "Button10");
   EXPECT_EQ(LinesOn("H_HEN").size(), 1u);
   EXPECT_EQ(Labels().size(), 3u) << "the first triangle's labels stay";
   EXPECT_TRUE(Numbers().empty());
-  EXPECT_EQ(window.Text("Edit16"), "1");
+  EXPECT_EQ(window.NextNumber(), 1);
 }
 
 TEST_F(Split, NumbersRunOnAsFarAsTheNumberFieldGoes) {
-  window.upDowns["UpDown4"].max = 5000;
-  window.SetPosition("UpDown4", 1000);
+  window.topNumber = 5000;
+  window.SetNextNumber(1000);
   ClickInside(kSquare, {5, 5, 0}, "Button10");
   EXPECT_EQ(RecordOf("1001").size(), 3u);
-  EXPECT_EQ(window.Text("Edit16"), "1002");
+  EXPECT_EQ(window.NextNumber(), 1002);
 }
 
 TEST_F(Split, NothingHappensWhenTheCadIsNotRunning) {
   os.Quit("ZWCAD.Application");
-  window.SetEnabled("Button9", true);
+  window.SetReversalEnabled(true);
   ClickInside(kSquare, {5, 5, 0}, "Button10");
-  EXPECT_TRUE(window.enabled["Button9"]) << "the creation list is reset only for a running CAD";
+  EXPECT_TRUE(window.reversalEnabled) << "the creation list is reset only for a running CAD";
   EXPECT_EQ(user().Remaining(), 1u);
 }
 
@@ -241,8 +241,8 @@ TEST_F(Split, NothingHappensWhenTheCadIsNotRunning) {
 // the CAD's own insert of the file.
 TEST_F(Split, MarkerFilesInsertedExplodedCarryNumberAndRecord) {
   UseProduct("PCAD.Application");
-  window.texts["Edit12"] = "文字";
-  window.SetPosition("UpDown4", 7);
+  window.settings.textLayer = "文字";
+  window.SetNextNumber(7);
   ClickInside(kSquare, {5, 5, 0}, "Button10");
 
   const Triangle t7{{0, 10, 0}, {0, 0, 0}, {10, 0, 0}};
@@ -261,7 +261,7 @@ TEST_F(Split, MarkerFilesInsertedExplodedCarryNumberAndRecord) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "TRIVANE_1.dxf"));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "TRIVANE_2.dxf"));
   EXPECT_EQ(drawing().FindBlock("TRIVANE_1"), nullptr);
-  EXPECT_EQ(window.Text("Edit16"), "9");
+  EXPECT_EQ(window.NextNumber(), 9);
 }
 
 TEST(BoundaryCommandText, PointWithFourDecimals) {

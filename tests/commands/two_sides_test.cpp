@@ -19,12 +19,14 @@ const double kHypotenuse = std::sqrt(125.0);
 
 class TwoSides : public CommandTest {
  protected:
-  TwoSides() { window.texts["Edit3"] = "1"; }  // labels small enough not to hide each other
+  TwoSides() {
+    window.settings.labelHeight.text = "1";
+  }  // labels small enough not to hide each other
 
   void Pick(const Point& first, const Point& second) {
     user().Push(UserAnswer::Pick(first));
     user().Push(UserAnswer::Pick(second));
-    Button8Click(c);
+    CompleteTriangleOnTwoSides(c);
   }
 };
 
@@ -72,7 +74,7 @@ TEST_F(TwoSides, CornerAndFarEndsInPickOrder) {
   for (const PickCase& k : cases) {
     SCOPED_TRACE(k.name);
     drawing().entities.clear();
-    window.SetPosition("UpDown4", 1);
+    window.SetNextNumber(1);
     for (const host::Shape& s : k.sides)
       host->CreateEntity(s);
     Pick(k.first, k.second);
@@ -90,7 +92,7 @@ TEST_F(TwoSides, CornerAndFarEndsInPickOrder) {
     const Point corner{0, 0, 0};
     ExpectTexts(Numbers(), {{Incenter(corner, k.farFirst, k.farSecond), "1"}}, 1e-9);
     EXPECT_EQ(Labels().size(), 3u);
-    EXPECT_EQ(window.Text("Edit16"), "2");
+    EXPECT_EQ(window.NextNumber(), 2);
   }
 }
 
@@ -129,12 +131,12 @@ TEST_F(TwoSides, SidesThatDoNotJoinShowTheMessage) {
     EXPECT_EQ(messages[0].text, "2 線分の端点がつながっていません．");
     EXPECT_EQ(messages[0].caption, "Acad_Trivane");
     EXPECT_EQ(drawing().entities.size(), before);
-    EXPECT_EQ(window.Text("Edit16"), "1");
+    EXPECT_EQ(window.NextNumber(), 1);
   }
 }
 
 TEST_F(TwoSides, BaseAndHeightWritesTheHeightLabelFirstAndItsLineOnTheSideLayer) {
-  window.radioGroups["RadioGroup1"] = 1;
+  window.settings.method = AreaMethod::kBaseHeight;
   AddLine({0, 0, 0}, {10, 0, 0});
   AddLine({0, 5, 0}, {0, 0, 0});
   Pick({5, 0, 0}, {0, 2.5, 0});
@@ -162,17 +164,17 @@ TEST_F(TwoSides, CancelledFirstPickRestoresSnapModeAndDrawsNothing) {
   drawing().vars.SNAPMODE = 1;
   AddLine({0, 0, 0}, {10, 0, 0});
   user().Push(UserAnswer::Cancel());
-  window.SetEnabled("Button9", true);
-  Button8Click(c);
+  window.SetReversalEnabled(true);
+  CompleteTriangleOnTwoSides(c);
   EXPECT_EQ(drawing().vars.SNAPMODE, 1);
   EXPECT_EQ(drawing().entities.size(), 1u);
-  EXPECT_EQ(window.Text("Edit16"), "1");
-  EXPECT_FALSE(window.enabled["Button9"]);
+  EXPECT_EQ(window.NextNumber(), 1);
+  EXPECT_FALSE(window.reversalEnabled);
 }
 
 TEST_F(TwoSides, EndsWithOneEscWithoutWaitingAfterIt) {
   user().Push(UserAnswer::Cancel());
-  Button8Click(c);
+  CompleteTriangleOnTwoSides(c);
   const std::vector<cad::sim::Event>& events = os.events();
   ASSERT_GE(events.size(), 4u);
   const auto last = events.end() - 4;

@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "command_fixture.h"
+#include "commands/common.h"
 
 namespace trivane::commands {
 namespace {
@@ -57,6 +58,29 @@ TEST_F(Wiring, AutoNumbersBaseLineEnablesReversalSplitDisablesIt) {
   host->user().Push(UserAnswer::Point({50, 50, 0}));  // outside: the boundary message
   ASSERT_TRUE(form.Click("Button12"));
   EXPECT_FALSE(form.Enabled("Button9"));
+}
+
+// A command ends silently on what its work may meet; a fault of the program (an unknown control, a
+// bad index) and a CAD that went away reach the window.
+TEST(RunSilently, EndsOnExpectedErrorsOnly) {
+  const auto ends = [](auto error) {
+    bool escaped = false;
+    try {
+      RunSilently([&] { throw error; });
+    } catch (...) {
+      escaped = true;
+    }
+    return !escaped;
+  };
+  EXPECT_TRUE(ends(cad::AutomationError("AddText", "refused", cad::kErrorInvalidArg)));
+  EXPECT_TRUE(ends(NumberConversionError("3OO")));
+  EXPECT_TRUE(ends(AreaTableInputError("the table needs 5 column widths")));
+  EXPECT_TRUE(ends(FileReplaceError("cannot replace marker.dxf")));
+  EXPECT_FALSE(
+      ends(cad::AutomationError("AddText", "gone", static_cast<std::int32_t>(0x800706BE))));
+  EXPECT_FALSE(ends(std::logic_error("no control \"Edit99\"")));
+  EXPECT_FALSE(ends(std::invalid_argument("no control \"Edit99\"")));
+  EXPECT_FALSE(ends(std::out_of_range("vector")));
 }
 
 }  // namespace

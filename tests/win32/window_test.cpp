@@ -260,8 +260,8 @@ TEST_F(WindowTest, UpDownsCountInTheirEdits) {
     EXPECT_EQ(Form().Text(c.edit), c.text);
     EXPECT_EQ(SendMessageW(upDown, UDM_GETPOS32, 0, 0), Form().Position(c.upDown));
   }
-  EXPECT_EQ(app_->State().numbers.Keta1, 1);
-  EXPECT_EQ(app_->State().numbers.Keta2, 5);
+  EXPECT_EQ(app_->State().numbers.lengthDecimals, 1);
+  EXPECT_EQ(app_->State().numbers.areaDecimals, 5);
   EXPECT_EQ(WindowText(Native("Edit23")), "2");
 }
 
@@ -286,7 +286,7 @@ TEST_F(WindowTest, ClicksAndTypingReachTheModel) {
   EXPECT_EQ(Form().Text("Edit12"), "文字層");
 
   ClickButton(Native("RadioButton6"));
-  EXPECT_EQ(app_->State().numbers.Menseki, RoundingMode::kRoundUp);
+  EXPECT_EQ(app_->State().numbers.areaRounding, RoundingMode::kRoundUp);
   EXPECT_EQ(SendMessageW(Native("RadioButton5"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
   // The next number typed digit by digit: its up-down follows without upsetting the typing.
@@ -439,9 +439,8 @@ SeenMessage AnswerMessageBox(HWND owner, const wchar_t* caption,
 }
 
 TEST_F(WindowTest, AnErrorNoHandlerCatchesIsShownWithTheStopIconAndTheWindowGoesOn) {
-  Form().RegisterCommand("Button4Click", [](commands::CommandContext&, std::string_view) {
-    throw std::runtime_error("図面を読めません");
-  });
+  Form().RegisterCommand(
+      "Button4", [](commands::CommandContext&) { throw std::runtime_error("図面を読めません"); });
   SeenMessage seen;
   std::thread watcher([&] { seen = AnswerMessageBox(Window(), L"■"); });
   ClickButton(Native("Button4"));
@@ -456,12 +455,13 @@ TEST_F(WindowTest, AnErrorNoHandlerCatchesIsShownWithTheStopIconAndTheWindowGoes
   EXPECT_FALSE(Form().Checked("CheckBox2"));
 }
 
-// The two buttons of the coordinate area table share one handler, which tells them apart.
-TEST_F(WindowTest, CoordinateTableButtonsRaiseTheirSharedHandler) {
+// The two buttons of the coordinate area table each run their own command.
+TEST_F(WindowTest, CoordinateTableButtonsRunTheirOwnCommands) {
   std::vector<std::string> senders;
-  Form().RegisterCommand("Button15Click", [&](commands::CommandContext&, std::string_view s) {
-    senders.emplace_back(s);
-  });
+  for (const char* button : {"Button15", "Button16"}) {
+    Form().RegisterCommand(
+        button, [&senders, button](commands::CommandContext&) { senders.emplace_back(button); });
+  }
   ShowPage(3);
   EXPECT_EQ(WindowText(Native("Button15")), "座標求積");
   EXPECT_EQ(WindowText(Native("Button16")), "ﾎﾟﾘ選択");
