@@ -18,8 +18,6 @@ std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, cons
     const cad::Document document = cad::BeginCadCommand(c.link);
     const cad::Application application = commands::CadApplication(c);
     const commands::CommandSettings settings = session.form().ReadSettings();
-    const commands::AreaTableInputs inputs =
-        commands::ReadAreaTableInputs(settings, commands::TableColumns::kHeron);
     std::vector<Point> boundary;
     if (by == ParcelBy::kPolylinePick) {
       session.host().user().Push(host::UserAnswer::Pick(at));
@@ -35,15 +33,12 @@ std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, cons
     }
     if (boundary.empty())
       return std::nullopt;
-    const std::optional<commands::RegionSurvey> survey =
-        commands::SurveyRegion(document, boundary, inputs.scale);
-    if (!survey) {
-      commands::ShowMessage(c, commands::kNoCoordinateAreaText, commands::kCoordinateCaption);
+    const std::optional<commands::CoordinateTablePlan> plan =
+        commands::ComputeCoordinateTable(c, document, settings, boundary);
+    if (!plan)
       return std::nullopt;
-    }
-    const commands::TableLayout layout =
-        commands::LayoutCoordinateTable(inputs, settings.numbers, survey->area, c.NextPointNumber);
-    return CoordinateTableText{AreaTableRows(layout, inputs.widths.size()), survey->coverage};
+    return CoordinateTableText{AreaTableRows(plan->layout, plan->inputs.widths.size()),
+                               plan->survey.coverage};
   } catch (const commands::AreaTableInputError& e) {
     throw UsageError(std::string("the settings make no coordinate table: ") + e.what());
   } catch (const NumberConversionError& e) {

@@ -35,24 +35,14 @@ std::size_t DisplayWidth(std::string_view text) {
 
 AreaTableText AreaTableRows(const commands::AreaTableLayout& layout, std::size_t columns) {
   AreaTableText table;
-  // The layout lists its texts row by row, left to right; a row's texts share one baseline.
-  std::optional<double> rowY;
-  for (const commands::TableText& t : layout.texts) {
-    if (!rowY || t.point.y != *rowY) {
-      table.rows.emplace_back();
-      rowY = t.point.y;
-    }
-    table.rows.back().push_back(t.text);
-  }
-  std::size_t closing = 0;
-  for (std::vector<std::string>& row : table.rows) {
-    if (row.size() < columns) {
-      // A closing row: its label and value stand in the last columns.
+  table.rows = layout.rows;
+  for (std::size_t r = 1 + layout.bodyRows; r < table.rows.size(); ++r) {
+    // A closing row: its label and value stand in the last columns.
+    std::vector<std::string>& row = table.rows[r];
+    if (row.size() < columns)
       row.insert(row.begin(), columns - row.size(), std::string());
-      ++closing;
-    }
   }
-  table.triangles = table.rows.empty() ? 0 : table.rows.size() - 1 - closing;
+  table.triangles = layout.bodyRows;
   return table;
 }
 

@@ -27,8 +27,8 @@ struct AreaTableText {
   std::vector<std::string> check;
 };
 
-// The rows of a laid-out table with `columns` columns: its texts grouped by the row they stand
-// in, left to right.
+// The rows of a laid-out table with `columns` columns, as the layout made them (the closing rows
+// padded on the left to the columns).
 AreaTableText AreaTableRows(const commands::AreaTableLayout& layout, std::size_t columns);
 
 // The triangle records of the drawing as "作成" reads them with "全ﾃﾞｰﾀｰ" checked: every text of

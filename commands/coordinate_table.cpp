@@ -172,6 +172,21 @@ std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
   return survey;
 }
 
+std::optional<CoordinateTablePlan> ComputeCoordinateTable(CommandContext& c,
+                                                          const cad::Document& document,
+                                                          const CommandSettings& settings,
+                                                          std::span<const Point> boundary) {
+  AreaTableInputs inputs = ReadAreaTableInputs(settings, TableColumns::kHeron);
+  std::optional<RegionSurvey> survey = SurveyRegion(document, boundary, inputs.scale);
+  if (!survey) {
+    ShowRefusal(c, kNoCoordinateAreaText, kCoordinateCaption);
+    return std::nullopt;
+  }
+  TableLayout layout =
+      LayoutCoordinateTable(inputs, settings.numbers, survey->area, c.NextPointNumber);
+  return CoordinateTablePlan{std::move(inputs), std::move(*survey), std::move(layout)};
+}
+
 namespace {
 
 // Where the parcel of the coordinate table comes from.
@@ -192,23 +207,19 @@ void CoordinateTable(CommandContext& c, ParcelFrom from) {
       return;
 
     // Everything is read and computed before anything is drawn.
-    const AreaTableInputs in = ReadAreaTableInputs(s, TableColumns::kHeron);
     const double nameHeight = s.labelHeight.Value();
-    const std::optional<RegionSurvey> survey = SurveyRegion(document, boundary, in.scale);
-    if (!survey) {
-      ShowRefusal(c, kNoCoordinateAreaText, kCoordinateCaption);
+    const std::optional<CoordinateTablePlan> plan =
+        ComputeCoordinateTable(c, document, s, boundary);
+    if (!plan)
       return;
-    }
-    const TableLayout layout =
-        LayoutCoordinateTable(in, s.numbers, survey->area, c.NextPointNumber);
 
     // The names go with the table: a cancelled insert leaves the drawing and the numbers as
     // they were.
-    if (!InsertTableBlock(c, document, layout, in.layer, in.textHeight))
+    if (!InsertTableBlock(c, document, plan->layout, plan->inputs.layer, plan->inputs.textHeight))
       return;
-    PutCornerNames(c, document, survey->area, nameHeight, in.layer);
-    if (survey->coverage)
-      ShowMessage(c, CoverageMessage(*survey->coverage), kCoordinateCaption);
+    PutCornerNames(c, document, plan->survey.area, nameHeight, plan->inputs.layer);
+    if (plan->survey.coverage)
+      ShowMessage(c, CoverageMessage(*plan->survey.coverage), kCoordinateCaption);
   });
 }
 

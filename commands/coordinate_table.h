@@ -92,6 +92,20 @@ std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
 
 // "座標求積" (the region around a picked point) and "ﾎﾟﾘ選択" (a picked closed polyline). Errors
 // end the command silently, as the other commands do; a table block already made is deleted.
+// The coordinate table of the parcel bounded by `boundary`, as "座標求積" builds it: the settings'
+// table inputs, the parcel measured with its check, and the table's texts laid out from the next
+// corner name. Nothing is drawn. Refuses with "座標求積ができません．" and gives nothing when the
+// boundary makes no parcel.
+struct CoordinateTablePlan {
+  AreaTableInputs inputs;
+  RegionSurvey survey;
+  TableLayout layout;
+};
+std::optional<CoordinateTablePlan> ComputeCoordinateTable(CommandContext& c,
+                                                          const cad::Document& document,
+                                                          const CommandSettings& settings,
+                                                          std::span<const Point> boundary);
+
 void CoordinateTableAroundPoint(CommandContext& c);
 void CoordinateTableOfPolyline(CommandContext& c);
 

@@ -61,16 +61,20 @@ TableLayout LayoutRuledTable(const std::vector<double>& w, double h,
 
   for (std::size_t j = 0; j < m; ++j)
     t.texts.push_back({header.at(j), At(x[j] + w[j] / 2, h / 2), cad::kAlignmentMiddleCenter});
+  t.rows.emplace_back(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(m));
   for (std::size_t k = 0; k < n; ++k) {
     const double depth = (static_cast<double>(k) + 1.5) * h;
     for (std::size_t j = 0; j < m; ++j)
-      t.texts.push_back(
-          {std::move(body[k].at(j)), At(x[j + 1] - h / 2, depth), cad::kAlignmentMiddleRight});
+      t.texts.push_back({body[k].at(j), At(x[j + 1] - h / 2, depth), cad::kAlignmentMiddleRight});
+    body[k].resize(m);
+    t.rows.push_back(std::move(body[k]));
   }
+  t.bodyRows = n;
   for (std::size_t i = 0; i < closing.size(); ++i) {
     const double depth = (static_cast<double>(n + i) + 1.5) * h;
     t.texts.push_back({closing[i].label, At(labelX, depth), cad::kAlignmentMiddleRight});
     t.texts.push_back({closing[i].value, At(valueX, depth), cad::kAlignmentMiddleRight});
+    t.rows.push_back({closing[i].label, closing[i].value});
   }
   // Sizes past the largest number would put every row at infinity, one on top of the other.
   const auto finite = [](const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); };

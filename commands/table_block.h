@@ -36,6 +36,10 @@ struct TableText {
 struct TableLayout {
   std::vector<TableRule> rules;  // horizontal top to bottom, then vertical left to right
   std::vector<TableText> texts;  // header, body rows left to right, closing rows
+  // The same texts row by row, as a reader of the table takes them: the header, each body row,
+  // then each closing row (its label and its value).
+  std::vector<std::vector<std::string>> rows;
+  std::size_t bodyRows = 0;
 };
 
 // A closing row: its label spans every column but the last, its value stands in the last.
