@@ -218,7 +218,8 @@ bool NeedsRecords(const Document& doc, const SymbolKind& kind) {
 }
 
 // Whether a name needs a record the drawing lacks, where records are needed. BYLAYER and BYBLOCK
-// are no linetypes of their own; before R13 neither is CONTINUOUS.
+// need none (they are no linetypes of their own), nor does CONTINUOUS before R13 (a CAD of then
+// knows it without one).
 bool Lacks(const Document& doc, const SymbolKind& kind, std::string_view name) {
   if (name.empty())
     return false;
