@@ -49,7 +49,11 @@ std::string Describe(const Repair& repair, const std::string& fileName);
 // - a drawing laid out as R13 or later (subclass markers, a *Model_Space block record) whose
 //   HEADER names no version is read as AC1015;
 // - layers that entities are on but no LAYER record defines get a record (colour 7, continuous),
-//   in a LAYER table (and TABLES section) made when the file has none.
+//   in a LAYER table (and TABLES section) made when the file has none;
+// - so do linetypes that entities and layers name (a line without dashes: the pattern is not
+//   known; BYLAYER and BYBLOCK need none, nor does CONTINUOUS before R13) and text styles that
+//   TEXT, MTEXT, ATTDEF and ATTRIB name (the font of a new drawing's Standard style);
+//   in R12 only where the file has the table.
 // A repair never invents geometry. What cannot be put right this way (a file that ends inside a
 // section, bad group codes or numbers, broken tables or blocks) is still a ReadError.
 Document Read(std::string_view bytes, const std::string& fileName, const ReadOptions& options,

@@ -164,6 +164,23 @@ Entity NewRecord(const Document& doc, std::string type, std::string_view subclas
   return e;
 }
 
+// A linetype record of a line without dashes (pattern length 0).
+Entity ContinuousLinetype(const Document& doc, std::string_view name,
+                          std::string_view description) {
+  Entity lt = NewRecord(doc, "LTYPE", "AcDbLinetypeTableRecord", name);
+  lt.tags.insert(lt.tags.end(), {Tag{70, "0"}, Tag{3, std::string(description)}, Tag{72, "65"},
+                                 Tag{73, "0"}, Tag{40, "0.0"}});
+  return lt;
+}
+
+// A text style record with the font of a new drawing's Standard style.
+Entity StandardFontStyle(const Document& doc, std::string_view name) {
+  Entity style = NewRecord(doc, "STYLE", "AcDbTextStyleTableRecord", name);
+  style.tags.insert(style.tags.end(), {Tag{70, "0"}, Tag{40, "0.0"}, Tag{41, "1.0"}, Tag{50, "0.0"},
+                                       Tag{71, "0"}, Tag{42, "2.5"}, Tag{3, "txt"}, Tag{4, ""}});
+  return style;
+}
+
 std::string ResolveLinetype(Document& doc, const std::string& name) {
   if (const Entity* r = doc.FindTableRecord("LTYPE", name))
     return std::string(r->Value(2));
@@ -172,10 +189,7 @@ std::string ResolveLinetype(Document& doc, const std::string& name) {
   if (!SameName(name, "Continuous")) {
     throw Error("linetype " + name + " is not defined in the drawing");
   }
-  Entity lt = NewRecord(doc, "LTYPE", "AcDbLinetypeTableRecord", name);
-  lt.tags.insert(lt.tags.end(),
-                 {Tag{70, "0"}, Tag{3, "Solid line"}, Tag{72, "65"}, Tag{73, "0"}, Tag{40, "0.0"}});
-  AddTableRecord(doc, "LTYPE", std::move(lt));
+  AddTableRecord(doc, "LTYPE", ContinuousLinetype(doc, name, "Solid line"));
   return name;
 }
 
@@ -551,6 +565,23 @@ Entity& EnsureLayer(Document& doc, const LayerData& data) {
   return AddTableRecord(doc, "LAYER", std::move(layer));
 }
 
+Entity& EnsureLinetype(Document& doc, std::string_view name) {
+  if (Entity* existing = doc.FindTableRecord("LTYPE", name))
+    return *existing;
+  if (!ValidSymbolName(name, false))
+    throw Error("invalid linetype name \"" + std::string(name) + "\"");
+  const std::string_view description = SameName(name, "Continuous") ? "Solid line" : "";
+  return AddTableRecord(doc, "LTYPE", ContinuousLinetype(doc, name, description));
+}
+
+Entity& EnsureTextStyle(Document& doc, std::string_view name) {
+  if (Entity* existing = doc.FindTableRecord("STYLE", name))
+    return *existing;
+  if (!ValidSymbolName(name, false))
+    throw Error("invalid text style name \"" + std::string(name) + "\"");
+  return AddTableRecord(doc, "STYLE", StandardFontStyle(doc, name));
+}
+
 Block& AddBlock(Document& doc, const BlockData& data) {
   if (!ValidSymbolName(data.name, true))
     throw Error("invalid block name \"" + data.name + "\"");
@@ -690,25 +721,14 @@ Document NewDocument(std::string_view acadVersion) {
       BuilderRecord(doc, "VPORT", "AcDbViewportTableRecord", "*Active",
                     {Tag{70, "0"}, Tag{10, "0.0"}, Tag{20, "0.0"}, Tag{11, "1.0"}, Tag{21, "1.0"},
                      Tag{12, "0.0"}, Tag{22, "0.0"}, Tag{40, "100.0"}, Tag{41, "1.5"}}));
-  const std::initializer_list<Tag> noPattern = {Tag{70, "0"}, Tag{3, ""}, Tag{72, "65"},
-                                                Tag{73, "0"}, Tag{40, "0.0"}};
   if (markers) {
-    for (std::string_view name : {"ByBlock", "ByLayer"}) {
-      AddTableRecord(doc, "LTYPE",
-                     BuilderRecord(doc, "LTYPE", "AcDbLinetypeTableRecord", name, noPattern));
-    }
+    for (std::string_view name : {"ByBlock", "ByLayer"})
+      AddTableRecord(doc, "LTYPE", ContinuousLinetype(doc, name, ""));
   }
-  AddTableRecord(
-      doc, "LTYPE",
-      BuilderRecord(
-          doc, "LTYPE", "AcDbLinetypeTableRecord", markers ? "Continuous" : "CONTINUOUS",
-          {Tag{70, "0"}, Tag{3, "Solid line"}, Tag{72, "65"}, Tag{73, "0"}, Tag{40, "0.0"}}));
+  AddTableRecord(doc, "LTYPE",
+                 ContinuousLinetype(doc, markers ? "Continuous" : "CONTINUOUS", "Solid line"));
   EnsureLayer(doc, LayerData{"0", 7, markers ? "Continuous" : "CONTINUOUS", 0});
-  AddTableRecord(
-      doc, "STYLE",
-      BuilderRecord(doc, "STYLE", "AcDbTextStyleTableRecord", markers ? "Standard" : "STANDARD",
-                    {Tag{70, "0"}, Tag{40, "0.0"}, Tag{41, "1.0"}, Tag{50, "0.0"}, Tag{71, "0"},
-                     Tag{42, "2.5"}, Tag{3, "txt"}, Tag{4, ""}}));
+  AddTableRecord(doc, "STYLE", StandardFontStyle(doc, markers ? "Standard" : "STANDARD"));
   EnsureAppId(doc, "ACAD");
   AddTableRecord(doc, "DIMSTYLE",
                  BuilderRecord(doc, "DIMSTYLE", "AcDbDimStyleTableRecord",

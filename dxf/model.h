@@ -196,6 +196,11 @@ Entity& AddEntity(Document& doc, Block& block, Entity entity);
 // Layers: the existing record when one of that name exists (unchanged), else a new record.
 // Throws Error for a name a CAD refuses (empty, or with one of <>/\":;?*|=`).
 Entity& EnsureLayer(Document& doc, const LayerData& data);
+// Linetypes and text styles the same way: a new linetype is a line without dashes (described as
+// "Solid line" when named Continuous), a new text style has the font of a new drawing's Standard
+// style. Throw Error for a name a CAD refuses.
+Entity& EnsureLinetype(Document& doc, std::string_view name);
+Entity& EnsureTextStyle(Document& doc, std::string_view name);
 
 // A new block definition (BLOCK_RECORD from R13 on, BLOCK and ENDBLK). Throws Error when a
 // block of that name exists or the name is invalid.

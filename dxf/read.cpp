@@ -289,10 +289,10 @@ Document ReadCarefully(std::string_view bytes, const std::string& fileName,
     if (auto decoded = DecodedValue(codec, t.code, t.value))
       t.value = std::move(*decoded);
   }
-  std::vector<std::pair<std::string, int>> layers;
+  std::vector<SymbolReference> references;
   int firstSectionLine = 0;
   if (log) {
-    layers = LayerReferences(tags);
+    references = SymbolReferences(tags);
     const auto first =
         std::find_if(tags.begin(), tags.end(), [](const RawTag& t) { return Is(t, "SECTION"); });
     firstSectionLine = first == tags.end() ? 0 : first->line;
@@ -300,7 +300,7 @@ Document ReadCarefully(std::string_view bytes, const std::string& fileName,
   TagList list(std::move(tags), fileName);
   Document doc = Parser<TagList>(list).Parse();
   if (log)
-    RepairReferences(doc, layers, firstSectionLine, *log);
+    RepairReferences(doc, references, firstSectionLine, *log);
   return doc;
 }
 

@@ -2,6 +2,8 @@
 #include "dxf/repair.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <unordered_set>
 
 #include "dxf/model.h"
@@ -160,29 +162,109 @@ std::vector<RawTag> RepairStructure(std::vector<RawTag> tags, const std::string&
   return out;
 }
 
-// Layers that records of ENTITIES and BLOCKS are on, with the first line naming each.
-std::vector<std::pair<std::string, int>> LayerReferences(const std::vector<RawTag>& tags) {
-  std::vector<std::pair<std::string, int>> refs;
-  bool drawn = false;
+namespace {
+
+// A symbol table whose records other records name by a group.
+struct SymbolKind {
+  std::string_view table;
+  int code;
+  // Whether a record of this type in this section names a record of the table with the group.
+  bool (*namedBy)(std::string_view section, std::string_view type);
+  // The record added for a name, and the repair's note.
+  void (*add)(Document& doc, const std::string& name);
+  std::string_view note;
+};
+
+bool Drawn(std::string_view section) {
+  return section == "ENTITIES" || section == "BLOCKS";
+}
+
+// Linetypes first: the layer records added last take the continuous linetype they find.
+constexpr SymbolKind kSymbolKinds[] = {
+    {"LTYPE", 6,
+     [](std::string_view section, std::string_view type) {
+       return Drawn(section) || (section == "TABLES" && type == "LAYER");
+     },
+     [](Document& doc, const std::string& name) { EnsureLinetype(doc, name); },
+     "linetype without an LTYPE record, record added (continuous: its pattern is unknown)"},
+    {"STYLE", 7,
+     [](std::string_view section, std::string_view type) {
+       return Drawn(section) &&
+              (type == "TEXT" || type == "MTEXT" || type == "ATTDEF" || type == "ATTRIB");
+     },
+     [](Document& doc, const std::string& name) { EnsureTextStyle(doc, name); },
+     "text style without a STYLE record, record added (font of Standard)"},
+    {"LAYER", 8, [](std::string_view section, std::string_view) { return Drawn(section); },
+     [](Document& doc, const std::string& name) {
+       EnsureLayer(doc,
+                   LayerData{name, 7, doc.HasSubclassMarkers() ? "Continuous" : "CONTINUOUS", 0});
+     },
+     "layer without a LAYER record, record added (colour 7, continuous)"},
+};
+
+// The kind of symbol a group of a record names, if any.
+const SymbolKind* KindNamedBy(int code, std::string_view section, std::string_view type) {
+  for (const SymbolKind& kind : kSymbolKinds) {
+    if (kind.code == code && kind.namedBy(section, type))
+      return &kind;
+  }
+  return nullptr;
+}
+
+// Whether a CAD needs records of the kind at all: from R13 on, and wherever the file has the
+// table (an R12 drawing may leave its layers, linetypes and styles undefined).
+bool NeedsRecords(const Document& doc, const SymbolKind& kind) {
+  return doc.HasSubclassMarkers() || doc.FindTable(kind.table);
+}
+
+// Whether a name needs a record the drawing lacks, where records are needed. BYLAYER and BYBLOCK
+// need none (they are no linetypes of their own), nor does CONTINUOUS before R13 (a CAD of then
+// knows it without one).
+bool Lacks(const Document& doc, const SymbolKind& kind, std::string_view name) {
+  if (name.empty())
+    return false;
+  if (kind.table == "LTYPE") {
+    if (SameName(name, "BYLAYER") || SameName(name, "BYBLOCK"))
+      return false;
+    if (!doc.HasSubclassMarkers() && SameName(name, "CONTINUOUS"))
+      return false;
+  }
+  return !doc.FindTableRecord(kind.table, name);
+}
+
+}  // namespace
+
+// The layers, linetypes and text styles that records name (see RepairReferences), each spelling
+// that names another once, in the order of the file.
+std::vector<SymbolReference> SymbolReferences(const std::vector<RawTag>& tags) {
+  std::vector<SymbolReference> refs;
+  std::string_view section;
+  std::string_view type;
   for (std::size_t k = 0; k < tags.size(); ++k) {
     const RawTag& t = tags[k];
-    if (Is(t, "SECTION") && k + 1 < tags.size()) {
-      drawn = tags[k + 1].value == "ENTITIES" || tags[k + 1].value == "BLOCKS";
+    if (t.code == 0) {
+      type = t.value;
+      if (Is(t, "SECTION") && k + 1 < tags.size())
+        section = tags[k + 1].value;
       continue;
     }
-    if (!drawn || t.code != 8 || t.value.empty())
+    if (t.value.empty())
       continue;
-    const bool known = std::any_of(refs.begin(), refs.end(),
-                                   [&](const auto& r) { return SameName(r.first, t.value); });
+    const SymbolKind* kind = KindNamedBy(t.code, section, type);
+    if (!kind)
+      continue;
+    const bool known = std::any_of(refs.begin(), refs.end(), [&](const SymbolReference& r) {
+      return r.table == kind->table && SameName(r.name, t.value);
+    });
     if (!known)
-      refs.emplace_back(t.value, t.line);
+      refs.push_back(SymbolReference{kind->table, std::string(t.value), t.line});
   }
   return refs;
 }
 
 // The repairs that need the parsed document: the version of a drawing whose header lost it, and
-// the layer records its entities need.
-void RepairReferences(Document& doc, const std::vector<std::pair<std::string, int>>& layers,
+// the records its references need.
+void RepairReferences(Document& doc, const std::vector<SymbolReference>& references,
                       int firstSectionLine, RepairLog& log) {
   if (!doc.HeaderValue("$ACADVER") && doc.FindTableRecord("BLOCK_RECORD", "*Model_Space")) {
     bool markers = false;
@@ -196,19 +278,23 @@ void RepairReferences(Document& doc, const std::vector<std::pair<std::string, in
                firstSectionLine);
     }
   }
-  // An R12 drawing may leave its layers undefined; from R13 on, and wherever the file has a
-  // LAYER table, every layer needs its record.
-  if (!doc.FindTable("LAYER") && !doc.HasSubclassMarkers())
-    return;
-  const std::string continuous = doc.HasSubclassMarkers() ? "Continuous" : "CONTINUOUS";
-  for (const auto& [name, line] : layers) {
-    if (doc.FindTableRecord("LAYER", name))
+  // Whether each kind needs records is decided on the drawing as read, before any is added.
+  bool needed[std::size(kSymbolKinds)];
+  for (std::size_t k = 0; k < std::size(kSymbolKinds); ++k)
+    needed[k] = NeedsRecords(doc, kSymbolKinds[k]);
+  for (std::size_t k = 0; k < std::size(kSymbolKinds); ++k) {
+    const SymbolKind& kind = kSymbolKinds[k];
+    if (!needed[k])
       continue;
-    try {
-      EnsureLayer(doc, LayerData{name, 7, continuous, 0});
-      log.Note("layer without a LAYER record, record added (colour 7, continuous)", line);
-    } catch (const Error&) {
-      // A name no CAD accepts: the entities keep it, no record is made up for it.
+    for (const SymbolReference& ref : references) {
+      if (ref.table != kind.table || !Lacks(doc, kind, ref.name))
+        continue;
+      try {
+        kind.add(doc, ref.name);
+        log.Note(std::string(kind.note), ref.line);
+      } catch (const Error&) {
+        // A name no CAD accepts: the records keep it, no record is made up for it.
+      }
     }
   }
 }
@@ -225,28 +311,37 @@ bool NeedsRepairs(const Document& doc) {
   }
   if (!doc.HeaderValue("$ACADVER") && doc.FindTableRecord("BLOCK_RECORD", "*Model_Space"))
     return true;
-  if (!doc.FindTable("LAYER") && !doc.HasSubclassMarkers())
+  bool needed[std::size(kSymbolKinds)];
+  for (std::size_t k = 0; k < std::size(kSymbolKinds); ++k)
+    needed[k] = NeedsRecords(doc, kSymbolKinds[k]);
+  if (std::none_of(std::begin(needed), std::end(needed), [](bool b) { return b; }))
     return false;
-  std::unordered_set<std::string_view> seen;  // each spelling looked up once
+  // Each spelling of each kind looked up once.
+  std::unordered_set<std::string_view> seen[std::size(kSymbolKinds)];
   bool missing = false;
-  const auto check = [&](const Tags& tags) {
-    for (const Tag& t : tags) {
-      if (t.code != 8 || t.value.empty())
-        continue;
-      if (seen.insert(t.value.view()).second && !doc.FindTableRecord("LAYER", t.value))
-        missing = true;
-    }
-  };
-  const auto checkRecord = [&](const Entity& e) {
-    check(e.tags);
-    for (const XData& x : e.xdata)
-      check(x.tags);
-  };
   for (const Section& s : doc.sections) {
-    if (s.name == "ENTITIES" || s.name == "BLOCKS")
-      ForEachRecordOf(s, checkRecord);
+    const auto check = [&](std::string_view type, const Tags& tags) {
+      for (const Tag& t : tags) {
+        if (missing)
+          return;
+        const SymbolKind* kind = KindNamedBy(t.code, s.name, type);
+        if (!kind || t.value.empty())
+          continue;
+        const std::size_t k = static_cast<std::size_t>(kind - kSymbolKinds);
+        if (needed[k] && seen[k].insert(t.value.view()).second && Lacks(doc, *kind, t.value))
+          missing = true;
+      }
+    };
+    ForEachRecordOf(s, [&](const Entity& e) {
+      check(e.type, e.tags);
+      // A group after 1001 that is not extended data is read into it all the same.
+      for (const XData& x : e.xdata)
+        check(e.type, x.tags);
+    });
+    if (missing)
+      return true;
   }
-  return missing;
+  return false;
 }
 
 }  // namespace trivane::dxf::detail

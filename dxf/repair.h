@@ -3,7 +3,7 @@
 #pragma once
 
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "dxf/document.h"
@@ -19,12 +19,23 @@ bool StructureIsSound(const std::vector<RawTag>& tags);
 std::vector<RawTag> RepairStructure(std::vector<RawTag> tags, const std::string& file,
                                     RepairLog& log);
 
-// Layers that records of ENTITIES and BLOCKS are on, with the first line naming each.
-std::vector<std::pair<std::string, int>> LayerReferences(const std::vector<RawTag>& tags);
+// A name a record gives for a record of a symbol table (a layer, linetype or text style), with
+// the first line of the file giving it.
+struct SymbolReference {
+  std::string_view table;  // "LAYER", "LTYPE" or "STYLE"
+  std::string name;
+  int line = 0;
+};
+
+// The layers, linetypes and text styles that records name (see RepairReferences), each spelling
+// that names another once, in the order of the file.
+std::vector<SymbolReference> SymbolReferences(const std::vector<RawTag>& tags);
 
 // The repairs that need the parsed document: the version of a drawing whose header lost it, and
-// the layer records its entities need.
-void RepairReferences(Document& doc, const std::vector<std::pair<std::string, int>>& layers,
+// the records its references need: a layer record for each layer that records of ENTITIES and
+// BLOCKS are on, a linetype record for each linetype they and the layer records name, a text
+// style record for each style TEXT, MTEXT, ATTDEF and ATTRIB name.
+void RepairReferences(Document& doc, const std::vector<SymbolReference>& references,
                       int firstSectionLine, RepairLog& log);
 
 // Whether reading with repairs would find anything to put right in a document read as it stood:

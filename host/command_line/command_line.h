@@ -48,7 +48,9 @@
 //   file becomes (or redefines) the block named after the file (its name without folder and
 //   extension, ASCII upper case) with the file's $INSBASE as base point and the file's entities
 //   with their extended data; the block definition stays. Files whose header names no code page
-//   are read in CommandLineOptions::dxfCodePage.
+//   are read in CommandLineOptions::dxfCodePage. A file is read as opening a drawing reads it, its
+//   damage put right (dxf::Read with repairs), each kind of repair a message line
+//   ("FILE: repaired: ..."); a file that cannot be read even so is refused ("Cannot insert ...").
 // - MOVE: "Select objects: " (PRE/P previous selection, L last, ALL, a point picks, Enter ends),
 //   the base point (or Enter/D and a displacement), then "Specify second point: " (Enter: the base
 //   point is the displacement). The entities move; the second point becomes LASTPOINT; the moved

@@ -110,11 +110,16 @@ void Insert(Session& s) {
   if (file) {
     if (blockName.empty() || blockName.starts_with('*'))
       throw CommandFailed("Invalid block name \"" + blockName + "\".");
+    // Read as opening it reads it: what other programs left damaged is put right, and each kind
+    // of repair is told on the command line.
+    dxf::Repairs repairs;
     try {
-      doc = dxf::ReadFile(*file, dxf::ReadOptions{s.options.dxfCodePage});
+      doc = dxf::ReadFile(*file, dxf::ReadOptions{s.options.dxfCodePage}, repairs);
     } catch (const std::exception& e) {
       throw CommandFailed("Cannot insert \"" + *file + "\": " + e.what());
     }
+    for (const dxf::Repair& r : repairs)
+      s.Message(dxf::Describe(r, *file));
   } else {
     const BlockRecord* block = d.FindBlock(blockName);
     if (!block || block->name.starts_with('*'))

@@ -213,6 +213,15 @@ TEST(ReadWrite, OnePassReadsAsTheCarefulWay) {
       "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n100\nAcDbEntity\n  8\n\x8e\x4f\n  1\n"
       "\\U+6E2C\x8e\x4f\n1001\nAPP\n1000\n\x96\xca\n  0\nENDSEC\n";
   const std::string sound = "999\nby hand\n" + header932 + layers + entities + "  0\nEOF\n";
+  const std::string kTablesWithoutRecords =
+      "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n  0\nENDTAB\n  0\nTABLE\n  2\nLAYER\n"
+      "  0\nLAYER\n  2\n0\n 70\n0\n  0\nENDTAB\n  0\nTABLE\n  2\nSTYLE\n  0\nENDTAB\n"
+      "  0\nENDSEC\n";
+  // A text on layer 0 naming, with the group, a name in the code page.
+  const auto kTextNaming = [](int code) {
+    return "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n100\nAcDbEntity\n  8\n0\n  " +
+           std::to_string(code) + "\n\x8e\x4f\n  1\nA\n  0\nENDSEC\n";
+  };
   std::vector<std::string> texts = {
       sound,
       Crlf(sound),
@@ -236,6 +245,9 @@ TEST(ReadWrite, OnePassReadsAsTheCarefulWay) {
       "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\n"
       "BLOCK_RECORD\n  0\nBLOCK_RECORD\n100\nAcDbSymbolTableRecord\n  2\n*Model_Space\n"
       "  0\nENDTAB\n  0\nENDSEC\n  0\nEOF\n",
+      // Repairs: a linetype, a text style without its record.
+      header932 + kTablesWithoutRecords + kTextNaming(6) + "  0\nEOF\n",
+      header932 + kTablesWithoutRecords + kTextNaming(7) + "  0\nEOF\n",
       // Extended data on the header's 0/ENDSEC, in the code page.
       "  0\nSECTION\n  2\nHEADER\n  9\n$DWGCODEPAGE\n  3\nANSI_932\n  0\nENDSEC\n1001\n"
       "\x96\xca\n1000\n\x96\xca\n  0\nEOF\n",

@@ -48,6 +48,29 @@ std::string R2000(bool withWallsLayer = true) {
   return Write(doc);
 }
 
+// An R2000 drawing whose records name linetypes and text styles it has no record of: layer WALLS
+// names DASHED, lines CENTER, "dashed" (DASHED again) and ByBlock (no record needed), a text the
+// style ROMANS, another one Standard. Without its Continuous record, also what layers name.
+std::string R2000NamingWhatItLacks(bool withContinuous = true) {
+  Document doc = NewDocument("AC1015");
+  doc.lineEnding = "\n";
+  Update(EnsureLayer(doc, LayerData{"WALLS", 1, "Continuous", 0}),
+         LayerData{"WALLS", 1, "DASHED", 0});
+  for (const char* linetype : {"CENTER", "dashed", "ByBlock"})
+    AddEntity(doc, NewEntity(doc, LineData{{0, 0, 0}, {5, 0, 0}}, Properties{"0", {}, linetype}));
+  for (const char* style : {"ROMANS", "Standard"}) {
+    TextData text;
+    text.text = "A";
+    text.style = style;
+    AddEntity(doc, NewEntity(doc, text, Properties{"WALLS", {}, {}}));
+  }
+  if (!withContinuous) {
+    std::erase_if(doc.FindTable("LTYPE")->records,
+                  [](const Entity& r) { return r.Value(2) == "Continuous"; });
+  }
+  return Write(doc);
+}
+
 // `text` without the part from `from` up to and including the first `to` after it.
 std::string Cut(const std::string& text, const std::string& from, const std::string& to) {
   const std::size_t begin = text.find(from);
@@ -151,6 +174,34 @@ std::vector<RecoveryCase> RecoveryCases() {
        1,
        Strict::Reads,
        Ezdxf::SameContent},
+      {"R2000 without the LTYPE records of a layer and a line, nor the STYLE record of a text",
+       R2000NamingWhatItLacks(),
+       {{"linetype without an LTYPE record, record added", 2, "  6\nDASHED", ""},
+        {"text style without a STYLE record, record added", 1, "  7\nROMANS", ""}},
+       5,
+       Strict::Reads,
+       Ezdxf::SameContent},
+      {"R2000 without the Continuous linetype its layers name",
+       R2000NamingWhatItLacks(false),
+       {{"linetype without an LTYPE record", 3, "  6\nContinuous", ""},
+        {"text style without a STYLE record", 1, "  7\nROMANS", ""}},
+       5,
+       Strict::Reads,
+       Ezdxf::SameContent},
+      {"R12 tables without a linetype and a style entities name",
+       kHeader +
+           "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n 70\n0\n  0\nENDTAB\n"
+           "  0\nTABLE\n  2\nSTYLE\n 70\n0\n  0\nENDTAB\n  0\nENDSEC\n" +
+           kEntitiesStart + Replace(Line("0", 1), "  8\n0\n", "  8\n0\n  6\nDASHED\n") +
+           Replace(Line("0", 2), "  8\n0\n", "  8\n0\n  6\nCONTINUOUS\n") +
+           "  0\nTEXT\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\nA\n"
+           "  7\nROMANS\n" +
+           kEnd,
+       {{"linetype without an LTYPE record", 1, "  6\nDASHED", ""},
+        {"text style without a STYLE record", 1, "  7\nROMANS", ""}},
+       3,
+       Strict::Reads,
+       Ezdxf::SameContent},
       {"R2000 without a LAYER table",
        Cut(r2000, "  0\nTABLE\n  2\nLAYER\n", "  0\nENDTAB\n"),
        {{"layer without a LAYER record", 2, "  8\n", "BLOCKS"}},
@@ -227,8 +278,30 @@ TEST(Recovery, RepairsAddOnlyWhatIsMissing) {
   EXPECT_EQ(AsLayer(*walls), (LayerData{"WALLS", 7, "Continuous", 0}));
   EXPECT_FALSE(walls->Handle().empty());
   EXPECT_EQ(AsLine(layered.Entities()[0]), (LineData{{0, 0, 0}, {5, 0, 0}}));
-  // An R12 drawing may leave all its layers undefined: nothing to repair there.
-  Read(kEntitiesStart + Line("WALLS", 1) + kEnd, "f.dxf", {}, repairs);
+  // A linetype made up is a line without dashes, a text style has the font of Standard; the
+  // records naming them keep their names as they are.
+  const Document named = Read(cases[9].text, "f.dxf", {}, repairs);
+  const Entity* center = named.FindTableRecord("LTYPE", "CENTER");
+  ASSERT_NE(center, nullptr);
+  EXPECT_EQ(GetInt(*center, 73, -1), 0);
+  EXPECT_EQ(GetDouble(*center, 40, -1), 0.0);
+  const Entity* romans = named.FindTableRecord("STYLE", "ROMANS");
+  ASSERT_NE(romans, nullptr);
+  EXPECT_EQ(romans->Value(3), "txt");
+  EXPECT_EQ(named.Entities()[1].Value(6), "dashed");
+  EXPECT_EQ(AsText(named.Entities()[3])->style, "ROMANS");
+  // A name no CAD accepts gets no record.
+  Read(Replace(cases[9].text, "  7\nROMANS", "  7\nRO*MANS"), "f.dxf", {}, repairs);
+  ASSERT_EQ(repairs.size(), 1u);
+  EXPECT_NE(repairs[0].what.find("linetype"), std::string::npos);
+  // R12 has CONTINUOUS without a record.
+  EXPECT_EQ(Read(cases[11].text, "f.dxf", {}, repairs).FindTableRecord("LTYPE", "CONTINUOUS"),
+            nullptr);
+  // An R12 drawing may leave all its layers, linetypes and styles undefined: nothing to repair
+  // there.
+  Read(kEntitiesStart + Replace(Line("WALLS", 1), " 10\n", "  6\nDASHED\n 10\n") +
+           "  0\nTEXT\n  8\n0\n  1\nA\n  7\nROMANS\n" + kEnd,
+       "f.dxf", {}, repairs);
   EXPECT_TRUE(repairs.empty());
 }
 
@@ -275,8 +348,9 @@ TEST(Recovery, DescriptionNamesTheFileTheCountAndTheFirstLine) {
             "b.dxf: repaired: tag outside any section dropped: 3 times, first at line 1");
 }
 
-// ezdxf's strict reader and audit accept every repaired file, which holds what ezdxf's own
-// recovery finds in the damaged one where ezdxf recovers all of it.
+// ezdxf's strict reader and audit accept every repaired file, the audit fixing nothing (no
+// undefined layer, linetype or text style left), and it holds what ezdxf's own recovery finds
+// in the damaged one where ezdxf recovers all of it.
 TEST(Recovery, RepairedFilesAreSoundAndMatchWhatEzdxfRecovers) {
   ScratchDir dir;
   std::string pairs;
@@ -296,7 +370,7 @@ TEST(Recovery, RepairedFilesAreSoundAndMatchWhatEzdxfRecovers) {
   const auto same = RunScript("check_content.py", pairs);
   EXPECT_EQ(same.exitCode, 0) << same.output;
   EXPECT_EQ(same.output.find("skipped"), std::string::npos) << same.output;
-  const auto audit = RunScript("audit.py", saved);
+  const auto audit = RunScript("audit.py", "--strict" + saved);
   EXPECT_EQ(audit.exitCode, 0) << audit.output;
 }
 

@@ -367,6 +367,23 @@ TEST_F(InsertFileTest, AFileThatCannotBeReadAddsNothing) {
   }
 }
 
+TEST_F(InsertFileTest, ADamagedFileIsRepairedAsOpeningRepairsItAndEachRepairIsTold) {
+  // An old writer's stray 0/ENDSEC inside HEADER (line 9), with a variable after it.
+  std::string text = MarkerLikeFile();
+  const std::string endsec = "  0\r\nENDSEC\r\n";
+  text.insert(text.find(endsec), endsec + "  9\r\n$INSUNITS\r\n 70\r\n4\r\n");
+  const std::string path = Write("TRIVANE_4.dxf", text);
+  host->log().Clear();
+  const ObjectId before = Newest();
+  doc.SendCommand(InsertCommand(path, "0.0,0.0 1.0 0.0"));
+  ASSERT_NE(Newest(), before) << host->log().Text();
+  EXPECT_TRUE(std::holds_alternative<TextShape>(Get(Newest()).shape));
+  EXPECT_TRUE(Logged(path +
+                     ": repaired: stray 0/ENDSEC removed, the section goes on: 1 time, first at "
+                     "line 9"))
+      << host->log().Text();
+}
+
 // --- INSERT of a block at the user's point
 
 constexpr const char* kTableInsert =
