@@ -170,6 +170,10 @@ bool PrintedAreaIsOff(double printed, double trueArea, int areaDecimals, double 
          off > std::pow(10.0, -std::clamp(areaDecimals, 0, 6)) && off > allowance;
 }
 
+bool PrintedTotalIsOff(double printedTotal, double trueTotal) {
+  return std::fabs(printedTotal - trueTotal) > kTotalAllowance + kTotalShare * std::fabs(trueTotal);
+}
+
 PrintCheck CheckPrintedAreas(const AreaTableInputs& in, const NumberSettings& numbers,
                              const TriangleRecords& records) {
   PrintCheck check;
@@ -186,15 +190,18 @@ PrintCheck CheckPrintedAreas(const AreaTableInputs& in, const NumberSettings& nu
   }
   check.printedTotal = FormatRounded(printedTotal, numbers.areaDecimals, numbers.areaRounding);
   check.trueTotal = FormatRounded(trueTotal, numbers.areaDecimals, numbers.areaRounding);
+  check.totalOff = PrintedTotalIsOff(printedTotal, trueTotal);
   return check;
 }
 
 std::vector<std::string> PrintCheckLines(const PrintCheck& check) {
-  std::vector<std::string> lines{std::string(kPrintCheckHeading)};
+  const bool onlyTotal = check.triangles.empty();
+  std::vector<std::string> lines{
+      std::string(onlyTotal ? kPrintCheckTotalHeading : kPrintCheckHeading)};
   for (const MisprintedArea& t : check.triangles)
     lines.push_back(FillIn(kPrintCheckRow, {t.number, t.printed, t.trueArea}));
   lines.push_back(FillIn(kPrintCheckTotal, {check.printedTotal, check.trueTotal}));
-  lines.push_back(std::string(kPrintCheckAdvice));
+  lines.push_back(std::string(onlyTotal ? kPrintCheckTotalAdvice : kPrintCheckAdvice));
   return lines;
 }
 

@@ -108,6 +108,14 @@ AreaTableLayout LayoutAreaTable(const AreaTableInputs& inputs, const NumberSetti
 inline constexpr double kPrintedAreaShare = 0.01;
 bool PrintedAreaIsOff(double printed, double trueArea, int areaDecimals, double allowance);
 
+// The table's total is off the land when it misses the sum of the true areas by more than
+// kTotalAllowance plus kTotalShare of it (printed units squared: 0.1 m² and 2·10⁻⁴). That catches
+// what no single row shows: rounding that runs one way over many rows (a road frontage drawn as
+// chords of one length prints every chord short), where no triangulation helps.
+inline constexpr double kTotalAllowance = 0.1;
+inline constexpr double kTotalShare = 2e-4;
+bool PrintedTotalIsOff(double printedTotal, double trueTotal);
+
 struct MisprintedArea {
   std::string number;    // the number text
   std::string printed;   // the area from the printed values, at the area decimals
@@ -117,7 +125,8 @@ struct PrintCheck {
   std::vector<MisprintedArea> triangles;  // in table order
   std::string printedTotal;               // the sum of the printed areas
   std::string trueTotal;                  // the sum of the true areas
-  bool empty() const { return triangles.empty(); }
+  bool totalOff = false;                  // PrintedTotalIsOff
+  bool empty() const { return triangles.empty() && !totalOff; }
 };
 // The triangles of the table that are off (PrintedAreaIsOff), and its total against the true
 // total. Areas are in printed units (drawing units over the scale, squared); in "三斜" a row's
@@ -125,7 +134,7 @@ struct PrintCheck {
 PrintCheck CheckPrintedAreas(const AreaTableInputs& inputs, const NumberSettings& numbers,
                              const TriangleRecords& records);
 // The check as the lines of its message: the heading, one line per triangle, the totals, the
-// advice.
+// advice (when no triangle is named and only the total is off: its own heading and advice).
 std::vector<std::string> PrintCheckLines(const PrintCheck& check);
 
 inline constexpr std::string_view kPrintCheckCaption = "Trivane";
@@ -137,6 +146,10 @@ inline constexpr std::string_view kPrintCheckRow = "No.{}  表 {}  実際 {}";
 inline constexpr std::string_view kPrintCheckTotal = "合計  表 {}  実際 {}";
 inline constexpr std::string_view kPrintCheckAdvice =
     "「細長い三角形を避ける」で分割し直すか，「三斜」で求積してください．";
+inline constexpr std::string_view kPrintCheckTotalHeading =
+    "表の面積の合計が実際の面積と違います（値の丸めが一方に積み重なっています）．";
+inline constexpr std::string_view kPrintCheckTotalAdvice =
+    "長さの桁数を増やすか，「座標求積」で面積を確かめてください．";
 
 // The typed insert of the table block: scale 1 and rotation 0 answered, the insertion point left
 // to the user.

@@ -110,6 +110,35 @@ TEST(PrintCheck, CatchesIllConditionedAreasAndNotRounding) {
     EXPECT_EQ(PrintedAreaIsOff(c.printed, c.trueArea, 4, c.allowance), c.off) << c.name;
 }
 
+// The table's total against the land: off by more than 0.1 plus 2·10⁻⁴ of the area, which rows
+// each within their rounding can reach when their rounding runs one way; then the message has a
+// heading and advice of its own.
+TEST(PrintCheck, TotalOffWhereRoundingRunsOneWay) {
+  struct Case {
+    const char* name;
+    double printed, trueArea;
+    bool off;
+  } cases[] = {
+      {"30 rows each 0.05 short", 298.5, 300.0, true},
+      {"1 m² short on 2000", 1999.0, 2000.0, true},
+      {"0.3 over on 2000: rounding", 2000.3, 2000.0, false},
+      {"0.1 over on 10", 10.1, 10.0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PrintedTotalIsOff(c.printed, c.trueArea), c.off) << c.name;
+
+  PrintCheck check;
+  check.printedTotal = "298.5000";
+  check.trueTotal = "300.0000";
+  EXPECT_TRUE(check.empty());
+  check.totalOff = true;
+  EXPECT_FALSE(check.empty());
+  EXPECT_EQ(PrintCheckLines(check),
+            (std::vector<std::string>{std::string(kPrintCheckTotalHeading),
+                                      "合計  表 298.5000  実際 300.0000",
+                                      std::string(kPrintCheckTotalAdvice)}));
+}
+
 TEST_F(AreaTableTest, HeronTableOfTheThreeFourFiveTriangle) {
   AddNumberText("1", 3000, 4000, 5000);
   Create();
