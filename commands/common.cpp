@@ -31,6 +31,12 @@ void ShowMessage(CommandContext& c, std::string_view text, std::string_view capt
   BringCadToFront(c);
 }
 
+void EnsureCommandLayers(const cad::Document& document, const CommandSettings& settings) {
+  cad::EnsureLayer(document, settings.textLayer);
+  cad::EnsureLayer(document, settings.sideLayer);
+  cad::EnsureLayer(document, settings.heightLayer);
+}
+
 void ShowRefusal(CommandContext& c, std::string_view text, std::string_view caption) {
   c.failures.messages.emplace_back(text);
   ShowMessage(c, text, caption);

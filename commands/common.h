@@ -57,6 +57,11 @@ void ShowMessage(CommandContext& c, std::string_view text, std::string_view capt
 // ShowMessage for a command that failed or refused its work (c.failures keeps the text).
 void ShowRefusal(CommandContext& c, std::string_view text, std::string_view caption);
 
+// The layers a labelling command draws on (text, side and height layers of the settings), made
+// where missing. Called once the command knows it will draw, so that a command that refuses its
+// work leaves no empty layer behind.
+void EnsureCommandLayers(const cad::Document& document, const CommandSettings& settings);
+
 // A message with each "{}" replaced by the next of `values`, in order.
 std::string FillIn(std::string_view text, std::initializer_list<std::string> values);
 

@@ -73,9 +73,6 @@ void TrianglesFromLineGroup(CommandContext& c, const CommandSettings& s,
     return;
 
   const cad::Document document = application.ActiveDocument();
-  cad::EnsureLayer(document, s.textLayer);
-  cad::EnsureLayer(document, s.sideLayer);
-  cad::EnsureLayer(document, s.heightLayer);
   const annotate::AngleSettings angles = ReadAngleSettings(document);
 
   if (!c.buffers.PolylineRecords.empty())
@@ -127,6 +124,8 @@ void TrianglesFromLineGroup(CommandContext& c, const CommandSettings& s,
   if (!NumbersFreeFor(c, document, triangles.size()))
     return;
 
+  // The layers are made once there is something to put on them: a refused command leaves none.
+  EnsureCommandLayers(document, s);
   LabelTriangles(c, s, document, triangles, h, scale, angles);
   if (!numbered.empty())
     ShowMessage(c,

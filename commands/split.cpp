@@ -107,10 +107,6 @@ void SplitRegionAtPoint(CommandContext& c, const CommandSettings& s,
   const double scale = s.scale.Value();
 
   const cad::Document document = application.ActiveDocument();
-  cad::EnsureLayer(document, s.textLayer);
-  cad::EnsureLayer(document, s.sideLayer);
-  cad::EnsureLayer(document, s.heightLayer);
-
   const annotate::AngleSettings angles = ReadAngleSettings(document);
   const double viewHeight = document.GetVariable("VIEWSIZE").ToDouble();
 
@@ -139,6 +135,8 @@ void SplitRegionAtPoint(CommandContext& c, const CommandSettings& s,
     if (!split) {
       ShowRefusal(c, kSplitFailedText, kSplitFailedCaption);
     } else if (!RefuseNumberedLand(c, document, split->triangles)) {
+      // The layers are made once there is something to put on them: a refused split leaves none.
+      EnsureCommandLayers(document, s);
       const cad::Block modelSpace = document.ModelSpace();
       for (const Segment& cut : cuts) {
         const cad::Line line = modelSpace.AddLine(cut.start, cut.end);

@@ -404,7 +404,15 @@ TEST_P(NumberAtTheTop, NumbersBelowTheTopOnly) {
             c.refused)
       << r.out;
   if (c.refused && c.numbers.empty()) {
-    EXPECT_EQ(out.entities.size(), ReadBack(in).entities.size());
+    // Nothing drawn, and no empty layer made for it either.
+    const host::Drawing read = ReadBack(in);
+    EXPECT_EQ(out.entities.size(), read.entities.size());
+    std::vector<std::string> layersBefore, layersAfter;
+    for (const host::LayerRecord& l : read.layers)
+      layersBefore.push_back(l.name);
+    for (const host::LayerRecord& l : out.layers)
+      layersAfter.push_back(l.name);
+    EXPECT_EQ(layersAfter, layersBefore);
   }
 }
 
