@@ -5,7 +5,7 @@ namespace trivane::host::command_line {
 
 namespace {
 
-void AdvancedOptions(Session& s) {
+void AdvancedOptions(CommandRun& s) {
   for (;;) {
     const std::string option =
         s.AskKeyword("Enter an option [Boundary set/Island detection/Object type]: ",
@@ -29,12 +29,12 @@ void AdvancedOptions(Session& s) {
 
 }  // namespace
 
-void Boundary(Session& s) {
+void Boundary(CommandRun& s) {
   // The boundary set is what the view the command starts in shows.
   const Box view = ViewBox(s.d().vars);
   std::vector<trace::Outline> outlines;
   for (;;) {
-    const Session::PointOrWord answer = s.AskPointOr(
+    const CommandRun::PointOrWord answer = s.AskPointOr(
         "Specify internal point or [Advanced options]: ", {{"ADVANCED", 1}}, true, false);
     if (answer.word == "ADVANCED") {
       AdvancedOptions(s);

@@ -22,7 +22,7 @@ namespace {
 
 // --- U ---------------------------------------------------------------------------------------
 // Takes back the newest undo step (a command's work between its undo marks).
-void Undo(Session& s) {
+void Undo(CommandRun& s) {
   s.Message(s.host.UndoLastStep() ? "GROUP" : "Everything has been undone");
 }
 
@@ -34,7 +34,7 @@ std::string CommandName(std::string_view typed) {
   return FoldName(typed);
 }
 
-using CommandFunction = void (*)(Session&);
+using CommandFunction = void (*)(CommandRun&);
 CommandFunction FindCommand(std::string_view name) {
   static constexpr std::pair<std::string_view, CommandFunction> kCommands[] = {
       {"BOUNDARY", &Boundary}, {"-BOUNDARY", &Boundary}, {"INSERT", &Insert}, {"-INSERT", &Insert},
@@ -113,8 +113,8 @@ void CadCommandLine::RunCommand(Host& host, Waiting state) {
     host.log().EndLine();
   };
   try {
-    Session session(host, queue_, options_, state, boundaryIndex_);
-    command(session);
+    CommandRun run(host, queue_, options_, state, boundaryIndex_);
+    command(run);
   } catch (const NeedInput&) {
     if (!state.savedBusyPolls) {
       state.savedBusyPolls = host.busyPolls();

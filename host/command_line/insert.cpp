@@ -43,7 +43,7 @@ Point InsertionBase(const dxf::Document& doc) {
 }
 
 // The block named `name` made (or made anew) from the file's model space.
-void DefineBlockFromFile(Session& s, const std::string& name, const dxf::Document& doc) {
+void DefineBlockFromFile(CommandRun& s, const std::string& name, const dxf::Document& doc) {
   Drawing& d = s.d();
   const Point base = InsertionBase(doc);
   ObjectId blockId = 0;
@@ -76,7 +76,7 @@ void DefineBlockFromFile(Session& s, const std::string& name, const dxf::Documen
 
 }  // namespace
 
-void Insert(Session& s) {
+void Insert(CommandRun& s) {
   Drawing& d = s.d();
   std::string answer;
   for (;;) {
@@ -131,7 +131,7 @@ void Insert(Session& s) {
   std::optional<double> rotationDegrees;
   Point at;
   for (;;) {
-    const Session::PointOrWord a =
+    const CommandRun::PointOrWord a =
         s.AskPointOr("Specify insertion point: ", {{"SCALE", 1}, {"ROTATE", 1}}, false);
     if (a.point) {
       at = *a.point;

@@ -3,13 +3,13 @@
 
 namespace trivane::host::command_line {
 
-void Leader(Session& s) {
+void Leader(CommandRun& s) {
   const Drawing& d = s.d();
   LeaderShape leader;
   leader.vertices.push_back(s.AskPoint("Specify leader start point: "));
   leader.vertices.push_back(s.AskPoint("Specify next point: "));
   for (;;) {
-    const Session::PointOrWord a =
+    const CommandRun::PointOrWord a =
         s.AskPointOr("Specify next point or [Annotation/Format/Undo] <Annotation>: ",
                      {{"ANNOTATION", 1}, {"FORMAT", 1}, {"UNDO", 1}}, true);
     if (a.point) {

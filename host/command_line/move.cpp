@@ -3,7 +3,7 @@
 
 namespace trivane::host::command_line {
 
-void Move(Session& s) {
+void Move(CommandRun& s) {
   Drawing& d = s.d();
   std::vector<ObjectId> selected;
   const auto add = [&](const std::vector<ObjectId>& ids) {
@@ -47,11 +47,11 @@ void Move(Session& s) {
 
   Point from;
   Point to;
-  const Session::PointOrWord base = s.AskPointOr(
+  const CommandRun::PointOrWord base = s.AskPointOr(
       "Specify base point or [Displacement] <Displacement>: ", {{"DISPLACEMENT", 1}}, true);
   if (base.point) {
     from = *base.point;
-    const Session::PointOrWord second = s.AskPointOr("Specify second point: ", {}, true);
+    const CommandRun::PointOrWord second = s.AskPointOr("Specify second point: ", {}, true);
     // Enter: the base point is the displacement.
     if (second.point) {
       to = *second.point;
@@ -60,7 +60,7 @@ void Move(Session& s) {
       from = {};
     }
   } else {
-    const Session::PointOrWord shift =
+    const CommandRun::PointOrWord shift =
         s.AskPointOr("Specify displacement <0.0000, 0.0000, 0.0000>: ", {}, true);
     to = shift.point.value_or(Point{});
   }

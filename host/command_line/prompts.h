@@ -1,4 +1,4 @@
-// What the commands of the host's command line share: the prompts of one run (Session), the
+// What the commands of the host's command line share: the prompts of one run (CommandRun), the
 // answers it replays when a waiting command runs on, and the commands themselves.
 #pragma once
 
@@ -75,10 +75,10 @@ namespace trivane::host::command_line {
 
 // One run of a command: its prompts and messages. A run that takes up a waiting command answers
 // its first prompts from the transcript, quietly, then goes on as usual.
-class Session {
+class CommandRun {
  public:
-  Session(Host& host, std::deque<TypedAnswer>& queue, const CommandLineOptions& options,
-          CadCommandLine::Waiting& state, BoundaryIndex& boundaryIndex)
+  CommandRun(Host& host, std::deque<TypedAnswer>& queue, const CommandLineOptions& options,
+             CadCommandLine::Waiting& state, BoundaryIndex& boundaryIndex)
       : host(host),
         options(options),
         boundaryIndex(boundaryIndex),
@@ -263,9 +263,9 @@ class Session {
 };
 
 // The commands.
-void Boundary(Session& s);
-void Insert(Session& s);
-void Move(Session& s);
-void Leader(Session& s);
+void Boundary(CommandRun& s);
+void Insert(CommandRun& s);
+void Move(CommandRun& s);
+void Leader(CommandRun& s);
 
 }  // namespace trivane::host::command_line
