@@ -41,13 +41,18 @@ bool WorldUcs(const Document& document) {
 }  // namespace
 
 void EnsureLayer(const Document& document, std::string_view name) {
+  if (document.KnowsLayer(name))
+    return;
   const cad::Layers layers = document.Layers();
   const std::int32_t count = layers.Count();
   for (std::int32_t i = 0; i < count; ++i) {
-    if (NamesEqual(layers.Item(i).Name(), name))
+    if (NamesEqual(layers.Item(i).Name(), name)) {
+      document.NoteLayer(name);
       return;
+    }
   }
   layers.Add(name);
+  document.NoteLayer(name);
 }
 
 NumberedBlock AddNumberedBlock(const Document& document, std::string_view prefix) {

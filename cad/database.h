@@ -21,7 +21,8 @@ namespace trivane::cad {
 // Temporary selection sets are SSTEMP_ followed by a number.
 inline constexpr std::string_view kTempSelectionSetPrefix = "SSTEMP_";
 
-// Adds the layer unless one of that name (ASCII folding) exists. The current layer stays.
+// Adds the layer unless one of that name (ASCII folding) exists. The current layer stays. Asked
+// once per document wrapper: a layer found or made is known to it from then on.
 void EnsureLayer(const Document& document, std::string_view name);
 
 // A block made by AddNumberedBlock: the block and its name as the CAD reports it.

@@ -1,7 +1,10 @@
 #include "cad/objects.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
+
+#include "base/text.h"
 
 namespace trivane::cad {
 namespace {
@@ -340,13 +343,28 @@ void Utility::Prompt(std::string_view text) const {
 }
 
 cad::Utility Document::Utility() const {
-  return cad::Utility(ObjectOf(Get("Utility"), "Utility"));
+  if (!asked_->utility)
+    asked_->utility = cad::Utility(ObjectOf(Get("Utility"), "Utility"));
+  return *asked_->utility;
 }
 Block Document::ModelSpace() const {
-  return Block(ObjectOf(Get("ModelSpace"), "ModelSpace"));
+  if (!asked_->modelSpace)
+    asked_->modelSpace = Block(ObjectOf(Get("ModelSpace"), "ModelSpace"));
+  return *asked_->modelSpace;
 }
 cad::Layers Document::Layers() const {
-  return cad::Layers(ObjectOf(Get("Layers"), "Layers"));
+  if (!asked_->layers)
+    asked_->layers = cad::Layers(ObjectOf(Get("Layers"), "Layers"));
+  return *asked_->layers;
+}
+bool Document::KnowsLayer(std::string_view name) const {
+  const std::string folded = FoldAsciiUpper(name);
+  return std::find(asked_->layerNames.begin(), asked_->layerNames.end(), folded) !=
+         asked_->layerNames.end();
+}
+void Document::NoteLayer(std::string_view name) const {
+  if (!KnowsLayer(name))
+    asked_->layerNames.push_back(FoldAsciiUpper(name));
 }
 cad::Blocks Document::Blocks() const {
   return cad::Blocks(ObjectOf(Get("Blocks"), "Blocks"));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -257,12 +258,19 @@ class Utility : public Wrapper {
   void Prompt(std::string_view text) const;
 };
 
+// A document as one command sees it: its utility, model space and layers collection are asked of
+// the CAD once and kept by the wrapper and its copies (a command makes its own from the
+// application), and so are the layers found or made (KnowsLayer, NoteLayer): every such question
+// is a round trip into the CAD's process, and none of their answers changes during a command.
 class Document : public Wrapper {
  public:
   using Wrapper::Wrapper;
   cad::Utility Utility() const;
   Block ModelSpace() const;
   cad::Layers Layers() const;
+  // A layer of this name (ASCII letters folded) was found or made by this wrapper or a copy.
+  bool KnowsLayer(std::string_view name) const;
+  void NoteLayer(std::string_view name) const;
   cad::Blocks Blocks() const;
   cad::SelectionSets SelectionSets() const;
   Value GetVariable(std::string_view name) const;
@@ -274,6 +282,15 @@ class Document : public Wrapper {
   void StartUndoMark() const;
   void EndUndoMark() const;
   Entity ObjectIdToObject(std::int64_t id) const;
+
+ private:
+  struct Asked {
+    std::optional<cad::Utility> utility;
+    std::optional<Block> modelSpace;
+    std::optional<cad::Layers> layers;
+    std::vector<std::string> layerNames;  // folded
+  };
+  std::shared_ptr<Asked> asked_ = std::make_shared<Asked>();
 };
 
 // The idle state of the CAD.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 
 #include "cli/output.h"
@@ -470,7 +471,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TopCase>& info) { return info.param.name; });
 
 // --calls: the automation calls of the script's commands, per member and in total, on the error
-// stream; the totals add up.
+// stream; the totals add up. A command asks the CAD once for what does not change while it runs:
+// the model space, the utility and the layers collection of each document it holds (the command's
+// own and the one the split takes from the application).
 TEST_F(CliTest, CallsAreCountedPerMemberAndInTotal) {
   const fs::path in = WriteDrawing("in.dxf", SquareWithDiagonal());
   const fs::path script = WriteText("s.txt", "click auto\npoint 7000,3000\n");
@@ -480,6 +483,7 @@ TEST_F(CliTest, CallsAreCountedPerMemberAndInTotal) {
   std::string line;
   std::int64_t sum = 0, total = -1;
   bool modelSpace = false;
+  std::map<std::string, std::int64_t> calls;
   while (std::getline(lines, line)) {
     ASSERT_EQ(line.rfind("calls: ", 0), 0u) << line;
     const std::string member = line.substr(7, line.rfind(' ') - 7);
@@ -489,8 +493,11 @@ TEST_F(CliTest, CallsAreCountedPerMemberAndInTotal) {
     } else {
       sum += count;
       modelSpace = modelSpace || member == "ModelSpace";
+      calls[member] = count;
     }
   }
+  for (const char* once : {"ModelSpace", "Utility", "Layers"})
+    EXPECT_LE(calls[once], 2) << once;
   EXPECT_EQ(total, sum);
   EXPECT_GT(total, 0);
   EXPECT_TRUE(modelSpace) << r.err;
