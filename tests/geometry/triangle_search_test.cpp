@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
+
+#include "geometry/land_pieces.h"
+#include "geometry/points_in_triangles.h"
+#include "geometry/split.h"
 
 #include "test_points.h"
 
@@ -187,6 +193,35 @@ TEST_F(PolylinesToLinesTest, NoPolylinesLeavesTheLinesAlone) {
 
   ASSERT_EQ(buffers.LineRecords.size(), 1u);
   EXPECT_EQ(buffers.LineRecords[0].start, P(1, 2));
+}
+
+// The grids of the line search, the land pieces, the points-in-triangles index and the split
+// take any finite coordinate: a lot beside one drawn at ±1e300 (where no cell number fits an
+// integer and no area can be computed) is still found, and nothing overflows on the way (the
+// sanitizer build checks that no conversion is out of range).
+TEST(TriangleSearch, GridsTakeAnyFiniteCoordinate) {
+  for (const double far : {1e300, -1e300, 1e200, 1e19}) {
+    SCOPED_TRACE(far);
+    const std::vector<Segment> lines = {{P(0, 0), P(far, 0)}, {P(far, 0), P(0, far)},
+                                        {P(0, far), P(0, 0)}, {P(0, 0), P(1, 0)},
+                                        {P(1, 0), P(0, 1)},   {P(0, 1), P(0, 0)}};
+    const Triangle small{P(0, 0), P(1, 0), P(0, 1)};
+    const auto hasSmall = [&](const std::vector<Triangle>& found) {
+      return std::any_of(found.begin(), found.end(), [&](const Triangle& t) {
+        return !IsFlatTriangle(t) && std::abs(t.p1.x) <= 1 && std::abs(t.p2.x) <= 1 &&
+               std::abs(t.p3.x) <= 1 && std::abs(t.p1.y) <= 1 && std::abs(t.p2.y) <= 1 &&
+               std::abs(t.p3.y) <= 1;
+      });
+    };
+    EXPECT_TRUE(hasSmall(FindTriangles(lines)));
+    EXPECT_TRUE(hasSmall(FindLandTriangles(lines)));
+    EXPECT_TRUE(hasSmall(FindLandPieces(lines).triangles));
+    const std::vector<Triangle> both = {small, {P(0, 0), P(far, 0), P(0, far)}};
+    const std::vector<Point> points = {P(0.25, 0.25), P(far / 3, far / 3)};
+    EXPECT_EQ(PointsInTriangles(both, points).size(), both.size());
+    const std::vector<Point> square = {P(0, 0), P(far, 0), P(far, far), P(0, far)};
+    (void)SplitPolygon(square, std::abs(far), {});
+  }
 }
 
 }  // namespace
