@@ -10,6 +10,7 @@
 #include "commands/split.h"
 #include "geometry/numbers.h"
 #include "geometry/plan.h"
+#include "geometry/print_stable.h"
 
 namespace trivane::commands {
 namespace {
@@ -61,6 +62,23 @@ void PutCornerNames(CommandContext& c, const cad::Document& document, const Coor
 
 }  // namespace
 
+namespace {
+
+// The ring without corners repeated in place (the closing corner drawn again included) is a
+// simple polygon; fewer than three corners cross nothing here (SurveyRegion refuses them).
+bool SidesCrossNot(const std::vector<Point>& corners) {
+  std::vector<Point> ring;
+  for (const Point& p : corners) {
+    if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y)
+      ring.push_back(p);
+  }
+  while (ring.size() > 1 && ring.back().x == ring.front().x && ring.back().y == ring.front().y)
+    ring.pop_back();
+  return ring.size() < 3 || IsSimplePolygon(ring);
+}
+
+}  // namespace
+
 std::vector<Point> PickClosedPolyline(CommandContext& c, const cad::Document& document) {
   const cad::PickedEntity picked = document.Utility().GetEntity(kClosedPolylinePrompt);
   if (picked.entity.EntityName() == kPolylineEntity) {
@@ -70,6 +88,10 @@ std::vector<Point> PickClosedPolyline(CommandContext& c, const cad::Document& do
       std::vector<Point> corners;
       for (std::size_t k = 0; k + 1 < xy.size(); k += 2)
         corners.push_back({xy[k], xy[k + 1], 0.0});
+      if (!SidesCrossNot(corners)) {
+        ShowRefusal(c, kCrossingPolylineText, kCoordinateCaption);
+        return {};
+      }
       return corners;
     }
   }

@@ -30,6 +30,10 @@ inline constexpr std::string_view kCoordinateCaption = "座標求積";
 inline constexpr std::string_view kClosedPolylinePrompt = "閉じたポリラインを選択 : ";
 inline constexpr std::string_view kNotClosedPolylineText = "閉じたポリラインではありません．";
 inline constexpr std::string_view kNoCoordinateAreaText = "座標求積ができません．";
+// A closed polyline whose sides cross or touch each other bounds no one parcel: its shoelace sum
+// would add the loops with opposite signs.
+inline constexpr std::string_view kCrossingPolylineText =
+    "ポリラインの辺が交差しています．面積を求められません．";
 
 // The numbered triangles whose markers stand inside the parcel, against its coordinate area.
 struct Coverage {
@@ -80,8 +84,9 @@ CoverageTexts CoverageTextsOf(const Coverage& coverage);
 std::string CoverageMessage(const Coverage& coverage);
 
 // The corners of the closed lightweight polyline the user picks ("閉じたポリラインを選択 : ");
-// empty, after the message "閉じたポリラインではありません．", for anything else. The polyline
-// stays.
+// empty, after the message "閉じたポリラインではありません．", for anything else, and after
+// kCrossingPolylineText for a polyline whose sides cross or touch (a figure of eight, a side run
+// back over another); a corner repeated in place is no crossing. The polyline stays.
 std::vector<Point> PickClosedPolyline(CommandContext& c, const cad::Document& document);
 
 // Measures the parcel bounded by `boundary` (drawing units, divided by `scale`) and checks the

@@ -241,6 +241,34 @@ TEST_F(CoordinateTableTest, ClosedPolylinePickedAsItStandsAndOtherEntitiesRefuse
   EXPECT_TRUE(NoTableBlock());
 }
 
+// A polyline whose sides cross (a figure of eight) bounds no one parcel: its loops would be added
+// with opposite signs. It is refused with a message; the closing corner drawn again is no
+// crossing.
+TEST_F(CoordinateTableTest, PolylineWhoseSidesCrossIsRefused) {
+  host::PolylineShape eight;
+  eight.vertices = {{0, 0, 0}, {20000, 5000, 0}, {20000, 0, 0}, {0, 5000, 0}};
+  eight.closed = true;
+  host->CreateEntity(eight);
+  const host::ObjectId before = Mark();
+  user().Push(host::UserAnswer::Pick({10000, 2500, 0}));
+  Click("Button16");
+  EXPECT_EQ(Mark(), before);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, "ポリラインの辺が交差しています．面積を求められません．");
+  EXPECT_TRUE(NoTableBlock());
+
+  host::PolylineShape repeated;
+  repeated.vertices = {
+      {0, 10000, 0}, {20000, 10000, 0}, {20000, 15000, 0}, {0, 15000, 0}, {0, 10000, 0}};
+  repeated.closed = true;
+  host->CreateEntity(repeated);
+  user().Push(host::UserAnswer::Pick({10000, 15000, 0}));
+  user().Push(host::UserAnswer::Point(kCorner));
+  Click("Button16");
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_GT(Mark(), before);  // measured: its table and corner names drawn
+}
+
 // The lot split along its diagonal into triangles 1 and 2 of 100 m² each; the check finds a
 // missing triangle and a doubled one, and ignores markers outside the lot.
 TEST_F(CoordinateTableTest, CoverageFindsAMissingAndADoubledTriangle) {
