@@ -44,7 +44,11 @@ class Vertices {
   std::size_t size() const { return points_.size(); }
 
  private:
-  std::int64_t Cell(double x) const { return static_cast<std::int64_t>(std::floor(x / tol_)); }
+  // Points beyond 2^62 tolerances from the origin share the outermost cells: slower, still exact.
+  std::int64_t Cell(double x) const {
+    constexpr double kLimit = 0x1p62;
+    return static_cast<std::int64_t>(std::clamp(std::floor(x / tol_), -kLimit, kLimit));
+  }
   static std::uint64_t Key(std::int64_t i, std::int64_t j) {
     return (static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(j);
   }
@@ -483,8 +487,24 @@ void StartAtLowest(Outline& o) {
 }  // namespace
 
 double JoinTolerance(double magnitude) {
-  return 1e-10 * std::max(1.0, magnitude);
+  return std::max(1e-3, 1e-10 * magnitude);
 }
+
+namespace {
+
+double Magnitude(const Point& p) {
+  return std::max(std::abs(p.x), std::abs(p.y));
+}
+
+// The largest coordinate magnitude of an outline's vertices.
+double Magnitude(const Outline& o) {
+  double m = 0.0;
+  for (const Point& v : o.vertices)
+    m = std::max(m, Magnitude(v));
+  return m;
+}
+
+}  // namespace
 
 BoundarySet::BoundarySet(const std::vector<Curve>& curves) {
   // Cells of about two curves each over the curves' box; later curves go into the same cells.
@@ -548,14 +568,12 @@ int BoundarySet::Add(const Curve& c) {
   curves_.push_back({{c.a.x, c.a.y, 0.0}, {c.b.x, c.b.y, 0.0}, c.bulge});
   bounds_.push_back(b);
   alive_.push_back(1);
-  all_ = live_ == 0 && magnitude_ == 0.0
+  all_ = live_ == 0 && !anyAdded_
              ? b
              : Bounds{std::min(all_.minX, b.minX), std::min(all_.minY, b.minY),
                       std::max(all_.maxX, b.maxX), std::max(all_.maxY, b.maxY)};
+  anyAdded_ = true;
   ++live_;
-  magnitude_ = std::max({magnitude_, std::abs(b.minX), std::abs(b.minY), std::abs(b.maxX),
-                         std::abs(b.maxY), std::numeric_limits<double>::min()});
-  tolerance_ = JoinTolerance(magnitude_);
   if (!(cell_ > 0.0))
     cell_ = std::max({b.maxX - b.minX, b.maxY - b.minY, 1.0}) * 4.0;
   std::int64_t r[4];
@@ -637,37 +655,59 @@ std::vector<int> BoundarySet::Query(const Bounds& window, const Filter& filter) 
 }
 
 std::optional<Outline> BoundarySet::Trace(const Point& p, const Filter& filter) const {
-  if (live_ == 0 || !Finite(p))
-    return std::nullopt;
-  double half = 2.0 * cell_;
-  for (;;) {
-    const Bounds window{p.x - half, p.y - half, p.x + half, p.y + half};
-    if (window.minX < all_.minX && window.minY < all_.minY && window.maxX > all_.maxX &&
-        window.maxY > all_.maxY)
-      return TraceWhole(p, filter);
-    Result r = TraceIn(Query(window, filter), p, &window);
-    if (r.certain)
-      return std::move(r.outline);
-    half *= 2.0;
-  }
+  return TraceAtTolerance(p, [&](double tol) {
+    double half = 2.0 * cell_;
+    for (;;) {
+      const Bounds window{p.x - half, p.y - half, p.x + half, p.y + half};
+      if (window.minX < all_.minX && window.minY < all_.minY && window.maxX > all_.maxX &&
+          window.maxY > all_.maxY)
+        return TraceIn(AllKeys(filter), p, nullptr, tol).outline;
+      Result r = TraceIn(Query(window, filter), p, &window, tol);
+      if (r.certain)
+        return std::move(r.outline);
+      half *= 2.0;
+    }
+  });
 }
 
 std::optional<Outline> BoundarySet::TraceWhole(const Point& p, const Filter& filter) const {
-  if (live_ == 0 || !Finite(p))
-    return std::nullopt;
+  const std::vector<int> keys = AllKeys(filter);
+  return TraceAtTolerance(p, [&](double tol) {
+    return TraceIn(keys, p, nullptr, tol).outline;
+  });
+}
+
+std::vector<int> BoundarySet::AllKeys(const Filter& filter) const {
   std::vector<int> keys;
   for (std::size_t key = 0; key < curves_.size(); ++key)
     if (alive_[key] && (!filter || filter(static_cast<int>(key))))
       keys.push_back(static_cast<int>(key));
-  return TraceIn(keys, p, nullptr).outline;
+  return keys;
+}
+
+std::optional<Outline> BoundarySet::TraceAtTolerance(
+    const Point& p, const std::function<std::optional<Outline>(double tol)>& traceAt) const {
+  if (live_ == 0 || !Finite(p))
+    return std::nullopt;
+  // The tolerance of the region: from the point first, then from the outline found, until the
+  // outline's own coordinates ask for no more (each round a larger tolerance; the rounds end).
+  double tol = JoinTolerance(Magnitude(p));
+  for (;;) {
+    std::optional<Outline> o = traceAt(tol);
+    if (!o)
+      return o;
+    const double wanted = JoinTolerance(Magnitude(*o));
+    if (!(wanted > tol))
+      return o;
+    tol = wanted;
+  }
 }
 
 // The region of p among the curves `keys` (in the set's order). With a window, an answer only when
 // it is certain: a bounded face lying inside the window by more than the tolerance; else nullopt,
 // and the caller widens the window.
 BoundarySet::Result BoundarySet::TraceIn(const std::vector<int>& keys, const Point& p,
-                                         const Bounds* window) const {
-  const double tol = tolerance_;
+                                         const Bounds* window, double tol) const {
   // Without a window the answer is the whole set's; within one, a face not found may lie beyond.
   const Result unsure{window == nullptr, std::nullopt};
   Vertices vs(tol);

@@ -11,9 +11,12 @@
 // of another curve splits that curve there (a line that stops a hair short of another still
 // meets it). Pieces drawn twice count once.
 //
-// Joining tolerance: 1e-10 x the largest magnitude of a coordinate of the set (at least 1 drawing
-// unit): 0.01 mm in coordinates of 100 km, far below anything drawn, far above the rounding of a
-// crossing's computation.
+// Joining tolerance: the region's own, never that of objects far away: 0.001 drawing units (the
+// line search joins ends as near), or 1e-10 x the largest coordinate magnitude of the region's
+// outline where that is more (0.03 mm in plane coordinates of 300 km drawn in millimetres), far
+// below anything drawn, far above the rounding of a crossing's computation. A trace starts from
+// the point's own magnitude and traces again with a larger tolerance while its outline asks for
+// one. A gap wider than the tolerance is a gap.
 //
 // The region of a point is the face of the graph that holds it strictly inside; its outline is
 // the face's outer boundary. Lines that end loose (dangles), lines that join an island to the
@@ -60,7 +63,7 @@ struct Outline {
   friend bool operator==(const Outline&, const Outline&) = default;
 };
 
-// The joining tolerance of a set whose largest coordinate magnitude is `magnitude`.
+// The joining tolerance of a region whose largest coordinate magnitude is `magnitude`.
 double JoinTolerance(double magnitude);
 
 // The curves of a drawing, kept in a grid index for traces near a point. Curves can be added and
@@ -85,8 +88,6 @@ class BoundarySet {
   // The same answer, from the whole set at once.
   std::optional<Outline> TraceWhole(const Point& p, const Filter& filter = {}) const;
 
-  // The joining tolerance: from the largest coordinate of every curve added so far.
-  double tolerance() const { return tolerance_; }
   std::size_t size() const { return live_; }
 
  private:
@@ -98,7 +99,12 @@ class BoundarySet {
     bool certain = true;
     std::optional<Outline> outline;
   };
-  Result TraceIn(const std::vector<int>& keys, const Point& p, const Bounds* window) const;
+  Result TraceIn(const std::vector<int>& keys, const Point& p, const Bounds* window,
+                 double tol) const;
+  // The answer of traceAt at the region's tolerance.
+  std::optional<Outline> TraceAtTolerance(
+      const Point& p, const std::function<std::optional<Outline>(double tol)>& traceAt) const;
+  std::vector<int> AllKeys(const Filter& filter) const;
   std::vector<int> Query(const Bounds& window, const Filter& filter) const;
   // The cells a box covers, or false when they are too many (the curve goes on the long list).
   bool CellRange(const Bounds& b, std::int64_t range[4]) const;
@@ -109,8 +115,7 @@ class BoundarySet {
   std::vector<char> alive_;     // by key
   std::size_t live_ = 0;
   Bounds all_{};  // the box of every curve added
-  double magnitude_ = 0.0;
-  double tolerance_ = JoinTolerance(0.0);
+  bool anyAdded_ = false;
   // Grid index: square cells of `cell_` units, from the origin; curves over very many cells are
   // kept on a list of their own.
   double cell_ = 0.0;

@@ -88,10 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!(area > 0))
     __builtin_trap();
   // A point clear of the outline by far more than the tolerance must be inside it.
+  double magnitude = std::fmax(std::fabs(pick.x), std::fabs(pick.y));
+  for (const Point& p : v)
+    magnitude = std::fmax(magnitude, std::fmax(std::fabs(p.x), std::fabs(p.y)));
   double clearance = INFINITY;
   for (std::size_t i = 0; i < v.size(); ++i)
     clearance = std::fmin(clearance, DistanceToSegment(pick, v[i], v[(i + 1) % v.size()]));
-  if (clearance > 1000 * set.tolerance() && Winding(v, pick) == 0)
+  if (clearance > 1000 * trace::JoinTolerance(magnitude) && Winding(v, pick) == 0)
     __builtin_trap();
   return 0;
 }

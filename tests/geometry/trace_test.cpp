@@ -114,11 +114,23 @@ const Case kCases[] = {
      Outline{{{0, 0, 0}, {10, 1e-11, 0}, {10, 10, 0}, {0, 10, 0}}, {0, 0, 0, 0}}},
     {"EndsFurtherApartThanTheToleranceStayOpen",
      {{{0, 0, 0}, {10, 0, 0}, 0.0},
-      {{10, 1e-6, 0}, {10, 10, 0}, 0.0},
+      {{10, 0.002, 0}, {10, 10, 0}, 0.0},
       {{10, 10, 0}, {0, 10, 0}, 0.0},
       {{0, 10, 0}, {0, 0, 0}, 0.0}},
      {5, 5, 0},
      std::nullopt},
+    // The tolerance is the region's: a stray line far away merges no corners 6 cm apart...
+    {"StrayLineFarAwayLeavesNearCornersApart",
+     Join(Closed({{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0.05, 20, 0}, {0, 19.96, 0}}),
+          {{{1e12, 1e12, 0}, {1e12 + 1, 1e12, 0}, 0.0}}),
+     {5, 5, 0},
+     Outline{{{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0.05, 20, 0}, {0, 19.96, 0}}, {0, 0, 0, 0, 0}}},
+    // ...and a dividing line that stops 0.27 um short of a slanted frontage divides the lot.
+    {"DividingLineAHairShortOfASlantedFrontage",
+     Join(Closed({{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 12, 0}}),
+          {{{10, 0, 0}, {10, 11 - 2.7e-7, 0}, 0.0}}),
+     {5, 5, 0},
+     Outline{{{0, 0, 0}, {10, 0, 0}, {10, 11 - 2.7e-7, 0}, {0, 12, 0}}, {0, 0, 0, 0}}},
     // A neighbour's cut runs from corner to corner along the shared side, whose middle vertex
     // lies a rounding error off the straight line: the two nearly in line met nowhere but at
     // their ends, yet a crossing computed for them fell 0.2 mm up the side and made a vertex.
@@ -245,9 +257,10 @@ TEST(Trace, LinesFarBeyondTheGridsCellsGoOnTheLongList) {
   EXPECT_EQ(set.Trace({5, 5, 0}), set.TraceWhole({5, 5, 0}));
 }
 
-TEST(Trace, ToleranceIsRelativeToTheCoordinates) {
-  EXPECT_EQ(JoinTolerance(0.5), 1e-10);
-  EXPECT_EQ(JoinTolerance(100000.0), 1e-5);
+TEST(Trace, ToleranceIsAThousandthOrRelativeToFarCoordinates) {
+  EXPECT_EQ(JoinTolerance(0.5), 1e-3);
+  EXPECT_EQ(JoinTolerance(100000.0), 1e-3);
+  EXPECT_EQ(JoinTolerance(3e8), 3e8 * 1e-10);
 }
 
 }  // namespace
