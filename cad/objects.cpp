@@ -145,6 +145,9 @@ std::vector<double> Polyline::Coordinates() const {
   const Value v = Get("Coordinates");
   return Strict(v, "Coordinates", [](const Value& x) { return x.GetDoubles(); });
 }
+double Polyline::Bulge(std::int32_t index) const {
+  return DoubleOf(Call("GetBulge", {Value::Int32(index)}), "GetBulge");
+}
 bool Polyline::Closed() const {
   return BoolOf(Get("Closed"), "Closed");
 }

@@ -131,6 +131,9 @@ class Polyline : public Entity {
  public:
   using Entity::Entity;
   std::vector<double> Coordinates() const;  // x0, y0, x1, y1, ... (plan coordinates)
+  // The bulge of the segment from vertex `index` to the next: tan of a quarter of its included
+  // angle, positive anticlockwise; 0 for a straight segment.
+  double Bulge(std::int32_t index) const;
   bool Closed() const;
   void Closed(bool closed) const;
 };

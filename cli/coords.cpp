@@ -18,7 +18,7 @@ std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, cons
     const cad::Document document = cad::BeginCadCommand(c.link);
     const cad::Application application = commands::CadApplication(c);
     const commands::CommandSettings settings = session.form().ReadSettings();
-    std::vector<Point> boundary;
+    commands::RegionOutline boundary;
     if (by == ParcelBy::kPolylinePick) {
       session.host().user().Push(host::UserAnswer::Pick(at));
       try {
@@ -29,7 +29,8 @@ std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, cons
         return std::nullopt;
       }
     } else {
-      boundary = commands::TraceBoundary(c, application, document, at);
+      boundary = commands::TraceBoundary(c, application, document, at,
+                                         commands::CoordinateBoundaryLayers(settings));
     }
     if (boundary.empty())
       return std::nullopt;

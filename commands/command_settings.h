@@ -56,6 +56,9 @@ struct CommandSettings {
   std::string textLayer = "H_TEXT";      // labels, marker circles, number texts, tables
   std::string sideLayer = "H_HEN";       // side and cut lines
   std::string heightLayer = "H_TAKASA";  // height lines
+  // The boundary set: the layers whose objects bound regions ("自動", "座標求積"), a list with the
+  // CAD's wildcards; empty: every layer.
+  std::string boundaryLayers;
 
   // "自動" and its kin: the split that avoids slender triangles ("細長い三角形を避ける").
   bool wellShaped = false;

@@ -1,7 +1,10 @@
 #include "commands/coordinate_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <numbers>
 #include <utility>
 
 #include "cad/connection.h"
@@ -20,6 +23,14 @@ constexpr int kCoordinateDecimals = 3;
 // The check's figures: as many decimals as the numbers print, so that no difference hides.
 constexpr int kCoverageDecimals = kMaxDigits;
 constexpr int kPercentDecimals = 4;
+
+// An angle in radians as whole degrees, minutes and seconds: 45°30′15″.
+std::string DegreesMinutesSeconds(double radians) {
+  const auto seconds =
+      static_cast<std::int64_t>(std::llround(radians * 180.0 / std::numbers::pi * 3600.0));
+  return std::to_string(seconds / 3600) + "°" + std::to_string(seconds / 60 % 60) + "′" +
+         std::to_string(seconds % 60) + "″";
+}
 
 std::string Metres(std::int64_t millimetres) {
   return FormatRounded(static_cast<double>(millimetres) / 1e3, kCoordinateDecimals,
@@ -79,24 +90,27 @@ bool SidesCrossNot(const std::vector<Point>& corners) {
 
 }  // namespace
 
-std::vector<Point> PickClosedPolyline(CommandContext& c, const cad::Document& document) {
+RegionOutline PickClosedPolyline(CommandContext& c, const cad::Document& document) {
   const cad::PickedEntity picked = document.Utility().GetEntity(kClosedPolylinePrompt);
   if (picked.entity.EntityName() == kPolylineEntity) {
     const cad::Polyline polyline(picked.entity.object());
     if (polyline.Closed()) {
-      const std::vector<double> xy = polyline.Coordinates();
-      std::vector<Point> corners;
-      for (std::size_t k = 0; k + 1 < xy.size(); k += 2)
-        corners.push_back({xy[k], xy[k + 1], 0.0});
-      if (!SidesCrossNot(corners)) {
+      RegionOutline outline = OutlineOfPolyline(polyline);
+      if (!SidesCrossNot(outline.corners)) {
         ShowRefusal(c, kCrossingPolylineText, kCoordinateCaption);
         return {};
       }
-      return corners;
+      return outline;
     }
   }
   ShowRefusal(c, kNotClosedPolylineText, kCoordinateCaption);
   return {};
+}
+
+BoundaryLayers CoordinateBoundaryLayers(const CommandSettings& s) {
+  // The cuts, labels, markers and tables of the program are no sides of the parcel: a lot split
+  // into triangles is measured whole.
+  return {s.boundaryLayers, {s.textLayer, s.sideLayer, s.heightLayer}};
 }
 
 std::string PointName(int number) {
@@ -113,13 +127,32 @@ TableLayout LayoutCoordinateTable(const AreaTableInputs& in, const NumberSetting
                     FormatRounded(static_cast<double>(corner.product) / 1e6, numbers.areaDecimals,
                                   numbers.areaRounding)});
   }
-  const std::vector<ClosingRow> closing{
-      {"倍面積", FormatRounded(area.DoubleAreaM2(), numbers.areaDecimals, numbers.areaRounding)},
-      {"面積", FormatRounded(area.AreaM2(), numbers.areaDecimals, numbers.areaRounding)},
-      // The registry's figure: cut, never rounded up.
-      {"地積", FormatRounded(area.AreaM2(), numbers.totalDecimals, RoundingMode::kTruncate) +
-                   FinalPad(numbers)},
+  const auto m2 = [&](double value) {
+    return FormatRounded(value, numbers.areaDecimals, numbers.areaRounding);
   };
+  // Each arc side's segment, a row of its own: the side's corners, the arc's radius and central
+  // angle (they give the segment's area back well also for a flat arc, where a sagitta of a few
+  // centimetres would not), and the area, taken off where the arc bows in.
+  const int corners = static_cast<int>(area.corners.size());
+  for (const ArcSegment& arc : area.arcs) {
+    const int from = static_cast<int>(arc.from);
+    body.push_back(
+        {"弓形",
+         PointName(firstNumber + from) + "-" + PointName(firstNumber + (from + 1) % corners),
+         "R " + FormatRounded(arc.radius, kCoordinateDecimals, RoundingMode::kRoundHalfUp),
+         "θ " + DegreesMinutesSeconds(arc.angle), m2(arc.area)});
+  }
+  std::vector<ClosingRow> closing{{"倍面積", m2(area.DoubleAreaM2())}};
+  if (!area.arcs.empty())
+    closing.push_back({"弓形", m2(area.ArcsM2())});
+  // Each island's land, taken off: a parcel enclosed by this one is measured on its own.
+  for (std::size_t i = 0; i < area.islands.size(); ++i)
+    closing.push_back({"島" + std::to_string(i + 1), m2(-area.islands[i].LandM2())});
+  closing.push_back({"面積", m2(area.LandM2())});
+  // The registry's figure: cut, never rounded up.
+  closing.push_back(
+      {"地積", FormatRounded(area.LandM2(), numbers.totalDecimals, RoundingMode::kTruncate) +
+                   FinalPad(numbers)});
   return LayoutRuledTable(in.widths, in.rowHeight, header, std::move(body), closing);
 }
 
@@ -141,7 +174,7 @@ std::optional<Coverage> CoverageOf(const CoordinateArea& area, const TriangleRec
   if (records.empty())
     return std::nullopt;
   Coverage coverage;
-  coverage.coordinate = area.AreaM2();
+  coverage.coordinate = area.LandM2();
   for (const std::string& record : records) {
     const TriangleRecordFields f = SplitTriangleRecord(record);
     coverage.numbers.push_back(f.number);
@@ -181,14 +214,27 @@ std::string CoverageMessage(const Coverage& coverage) {
 }
 
 std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
-                                         std::span<const Point> boundary, double scale) {
-  std::optional<CoordinateArea> area = CoordinateMethod(boundary, scale);
+                                         const RegionOutline& boundary, double scale) {
+  std::optional<CoordinateArea> area = CoordinateMethod(boundary.corners, boundary.bulges, scale);
   if (!area)
     return std::nullopt;
+  for (const RegionOutline& island : boundary.islands) {
+    std::optional<CoordinateArea> inner = CoordinateMethod(island.corners, island.bulges, scale);
+    if (!inner)
+      return std::nullopt;
+    area->islands.push_back(std::move(*inner));
+  }
   const cad::ScopedSelectionSet set(cad::NewTempSelectionSet(document));
   set->Clear();
   set->Select(cad::kSelectAll, cad::SelectionFilter::EntityType("TEXT"));
-  const TriangleRecords inside = RecordsInside(*set, DrawingCorners(*area));
+  TriangleRecords inside = RecordsInside(*set, DrawingCorners(*area));
+  // The triangles of an island are the island's land.
+  for (const CoordinateArea& island : area->islands) {
+    const TriangleRecords ofIsland = RecordsInside(*set, DrawingCorners(island));
+    std::erase_if(inside, [&](const std::string& r) {
+      return std::find(ofIsland.begin(), ofIsland.end(), r) != ofIsland.end();
+    });
+  }
   RegionSurvey survey{std::move(*area), std::nullopt};
   survey.coverage = CoverageOf(survey.area, inside, scale);
   return survey;
@@ -197,7 +243,7 @@ std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
 std::optional<CoordinateTablePlan> ComputeCoordinateTable(CommandContext& c,
                                                           const cad::Document& document,
                                                           const CommandSettings& settings,
-                                                          std::span<const Point> boundary) {
+                                                          const RegionOutline& boundary) {
   AreaTableInputs inputs = ReadAreaTableInputs(settings, TableColumns::kHeron);
   std::optional<RegionSurvey> survey = SurveyRegion(document, boundary, inputs.scale);
   if (!survey) {
@@ -217,13 +263,13 @@ enum class ParcelFrom { kPointInside, kClosedPolyline };
 void CoordinateTable(CommandContext& c, ParcelFrom from) {
   const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
-    std::vector<Point> boundary;
+    RegionOutline boundary;
     if (from == ParcelFrom::kClosedPolyline) {
       boundary = PickClosedPolyline(c, document);
     } else {
       const Point p = document.Utility().GetPoint(std::nullopt, kRegionPrompt);
       document.Utility().Prompt(kPointTaken);
-      boundary = TraceBoundary(c, CadApplication(c), document, p);
+      boundary = TraceBoundary(c, CadApplication(c), document, p, CoordinateBoundaryLayers(s));
     }
     if (boundary.empty())
       return;

@@ -20,6 +20,7 @@
 #include "commands/area_table.h"
 #include "commands/context.h"
 #include "commands/numbering.h"
+#include "commands/split.h"
 #include "commands/table_block.h"
 #include "geometry/coordinate_area.h"
 #include "geometry/point.h"
@@ -87,13 +88,18 @@ std::string CoverageMessage(const Coverage& coverage);
 // empty, after the message "閉じたポリラインではありません．", for anything else, and after
 // kCrossingPolylineText for a polyline whose sides cross or touch (a figure of eight, a side run
 // back over another); a corner repeated in place is no crossing. The polyline stays.
-std::vector<Point> PickClosedPolyline(CommandContext& c, const cad::Document& document);
+RegionOutline PickClosedPolyline(CommandContext& c, const cad::Document& document);
 
-// Measures the parcel bounded by `boundary` (drawing units, divided by `scale`) and checks the
-// number markers of the whole drawing that stand inside it. Empty when the boundary makes no
-// parcel (fewer than three corners, no area). Draws nothing.
+// The boundary set of "座標求積": the layers of the settings' boundary set, without the program's
+// own text, side and height layers.
+BoundaryLayers CoordinateBoundaryLayers(const CommandSettings& s);
+
+// Measures the parcel bounded by `boundary` (drawing units, divided by `scale`; arc sides with
+// their segments) and checks the number markers of the whole drawing that stand inside it against
+// the land. Empty when the boundary makes no parcel (fewer than three corners, no area). Draws
+// nothing.
 std::optional<RegionSurvey> SurveyRegion(const cad::Document& document,
-                                         std::span<const Point> boundary, double scale);
+                                         const RegionOutline& boundary, double scale);
 
 // "座標求積" (the region around a picked point) and "ﾎﾟﾘ選択" (a picked closed polyline). Errors
 // end the command silently, as the other commands do; a table block already made is deleted.
@@ -109,7 +115,7 @@ struct CoordinateTablePlan {
 std::optional<CoordinateTablePlan> ComputeCoordinateTable(CommandContext& c,
                                                           const cad::Document& document,
                                                           const CommandSettings& settings,
-                                                          std::span<const Point> boundary);
+                                                          const RegionOutline& boundary);
 
 void CoordinateTableAroundPoint(CommandContext& c);
 void CoordinateTableOfPolyline(CommandContext& c);

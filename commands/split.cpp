@@ -1,6 +1,7 @@
 #include "commands/split.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,8 @@
 #include "cad/database.h"
 #include "commands/common.h"
 #include "commands/numbered_land.h"
+#include "geometry/coordinate_area.h"
+#include "geometry/islands.h"
 #include "geometry/numbers.h"
 #include "geometry/plan.h"
 #include "geometry/print_error.h"
@@ -22,19 +25,44 @@ namespace {
 
 constexpr std::uint32_t kBoundaryWaitMs = 200;
 
-// The boundary the command traced, read from the newest entity, which is erased once read.
-// Empty (no message) when the newest entity is not a lightweight polyline; it then stays.
-std::vector<Point> TakeBoundary(const cad::Document& document, std::int64_t id) {
-  const cad::Entity entity = document.ObjectIdToObject(id);
-  if (entity.EntityName() != kPolylineEntity)
+// Twice the signed area of a ring of corners (arcs aside).
+double TwiceArea(const std::vector<Point>& ring) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < ring.size(); ++i)
+    sum += ring[i].x * ring[(i + 1) % ring.size()].y - ring[(i + 1) % ring.size()].x * ring[i].y;
+  return sum;
+}
+
+// The boundary the command traced: the polylines it made, newest first, each erased once read,
+// until the newest entity is the one from before the command. With island detection a CAD makes
+// one polyline round the region and one round each island: the largest is the region's, the
+// others its islands. Empty (no message) when a new entity is no lightweight polyline; it then
+// stays, and so do the entities made before it.
+RegionOutline TakeBoundary(const cad::Document& document, std::int64_t before, std::int64_t id) {
+  std::vector<RegionOutline> made;
+  while (id != before && id != 0) {
+    const cad::Entity entity = document.ObjectIdToObject(id);
+    if (entity.EntityName() != kPolylineEntity)
+      return {};
+    const cad::Polyline polyline(entity.object());
+    made.push_back(OutlineOfPolyline(polyline));
+    polyline.Erase();
+    id = cad::LastEntityId(document);
+  }
+  if (made.empty())
     return {};
-  const cad::Polyline polyline(entity.object());
-  const std::vector<double> c = polyline.Coordinates();
-  std::vector<Point> boundary;
-  for (std::size_t k = 0; k + 1 < c.size(); k += 2)
-    boundary.push_back({c[k], c[k + 1], 0.0});
-  polyline.Erase();
-  return boundary;
+  const auto largest = std::max_element(
+      made.begin(), made.end(), [](const RegionOutline& a, const RegionOutline& b) {
+        return std::fabs(TwiceArea(a.corners)) < std::fabs(TwiceArea(b.corners));
+      });
+  RegionOutline region = std::move(*largest);
+  made.erase(largest);
+  // The islands in the order the command made them. A circle (a polyline of two corners) is a
+  // number marker or a symbol standing on the land, never a parcel: no island.
+  std::reverse(made.begin(), made.end());
+  std::erase_if(made, [](const RegionOutline& island) { return island.corners.size() < 3; });
+  region.islands = std::move(made);
+  return region;
 }
 
 // The print-stable triangulation of the region's corners (a vertex repeating the one before it
@@ -48,7 +76,7 @@ std::optional<ContinuedSplit> PrintStableSplit(const std::vector<Point>& boundar
   if (const std::optional<StableTriangulation> stable = PrintStableTriangulation(corners, rules)) {
     if (!TrianglesTilePolygon(corners, stable->triangles))
       return std::nullopt;
-    cuts = stable->diagonals;
+    cuts.insert(cuts.end(), stable->diagonals.begin(), stable->diagonals.end());
     return ContinuedSplit{stable->triangles, 0};
   }
   return SplitPolygon(
@@ -59,23 +87,95 @@ std::optional<ContinuedSplit> PrintStableSplit(const std::vector<Point>& boundar
       WhenStalled::kTriangulateTheRest, Slivers::kAvoided);
 }
 
+// Tells the user how much land the arc sides' segments hold outside the triangles.
+void ShowArcSides(CommandContext& c, const CommandSettings& s, const RegionOutline& outline) {
+  const std::optional<CoordinateArea> area =
+      CoordinateMethod(outline.corners, outline.bulges, s.scale.Value());
+  if (!area || area->arcs.empty())
+    return;
+  ShowMessage(c,
+              FillIn(kArcSidesText, {std::to_string(area->arcs.size()),
+                                     FormatRounded(area->ArcsM2(), s.numbers.areaDecimals,
+                                                   RoundingMode::kRoundHalfUp)}),
+              kSplitFailedCaption);
+}
+
 }  // namespace
 
 std::string BoundaryCommand(const Point& p) {
   return "_-BOUNDARY A O P \r" + FormatFixed(p.x, 4) + "," + FormatFixed(p.y, 4) + "\r\r";
 }
 
-std::vector<Point> TraceBoundary(CommandContext& c, const cad::Application& application,
-                                 const cad::Document& document, const Point& p) {
+bool RegionOutline::HasArcs() const {
+  return std::any_of(bulges.begin(), bulges.end(), [](double b) { return b != 0.0; });
+}
+
+RegionOutline OutlineOfPolyline(const cad::Polyline& polyline) {
+  const std::vector<double> c = polyline.Coordinates();
+  RegionOutline outline;
+  for (std::size_t k = 0; k + 1 < c.size(); k += 2) {
+    outline.corners.push_back({c[k], c[k + 1], 0.0});
+    const double bulge = polyline.Bulge(static_cast<std::int32_t>(k / 2));
+    outline.bulges.push_back(std::isfinite(bulge) ? bulge : 0.0);
+  }
+  return outline;
+}
+
+namespace {
+
+// A text inside an AutoLISP string: its quotes and backslashes escaped.
+std::string LispString(std::string_view text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    if (ch == '"' || ch == '\\')
+      out += '\\';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+// A layer name as a wildcard pattern that matches it alone: every character with a meaning to
+// the wildcards taken literally.
+std::string LiteralPattern(std::string_view name) {
+  std::string out;
+  for (const char ch : name) {
+    if (std::string_view("#@.*?~[]-,`").find(ch) != std::string_view::npos)
+      out += '`';
+    out += ch;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string BoundaryCommand(const Point& p, const BoundaryLayers& layers) {
+  if (layers.Everything())
+    return BoundaryCommand(p);
+  std::string filter = "(410 . \"Model\")";
+  if (!layers.only.empty())
+    filter += " (8 . " + LispString(layers.only) + ")";
+  if (!layers.without.empty()) {
+    std::string names;
+    for (const std::string& name : layers.without)
+      names += (names.empty() ? "" : ",") + LiteralPattern(name);
+    filter += " (-4 . \"<NOT\") (8 . " + LispString(names) + ") (-4 . \"NOT>\")";
+  }
+  return "_-BOUNDARY A B N (ssget \"_X\" '(" + filter + ")) \rO P \r" + FormatFixed(p.x, 4) + "," +
+         FormatFixed(p.y, 4) + "\r\r";
+}
+
+RegionOutline TraceBoundary(CommandContext& c, const cad::Application& application,
+                            const cad::Document& document, const Point& p,
+                            const BoundaryLayers& layers) {
   const std::int64_t before = cad::LastEntityId(document);
-  document.SendCommand(BoundaryCommand(p));
+  document.SendCommand(BoundaryCommand(p, layers));
   cad::WaitCadIdle(c.link, application, kBoundaryWaitMs);
   const std::int64_t after = cad::LastEntityId(document);
   if (after == before) {
     ShowRefusal(c, kNoBoundaryText, kNoBoundaryCaption);
     return {};
   }
-  return TakeBoundary(document, after);
+  return TakeBoundary(document, before, after);
 }
 
 namespace {
@@ -110,7 +210,24 @@ void SplitRegionAtPoint(CommandContext& c, const CommandSettings& s,
   const annotate::AngleSettings angles = ReadAngleSettings(document);
   const double viewHeight = document.GetVariable("VIEWSIZE").ToDouble();
 
-  const std::vector<Point> boundary = TraceBoundary(c, application, document, p);
+  const RegionOutline outline =
+      TraceBoundary(c, application, document, p, BoundaryLayers{s.boundaryLayers, {}});
+  // A region with islands is split less its islands, each joined to the outline by a bridge.
+  std::vector<Point> boundary = outline.corners;
+  std::vector<Segment> bridges;
+  if (!outline.islands.empty()) {
+    std::vector<std::vector<Point>> islands;
+    for (const RegionOutline& island : outline.islands)
+      islands.push_back(island.corners);
+    std::optional<JoinedIslands> joined = JoinIslands(outline.corners, islands);
+    if (!joined) {
+      ShowRefusal(c, FillIn(kIslandsText, {std::to_string(islands.size())}), kSplitFailedCaption);
+      BringCadToFront(c);
+      return;
+    }
+    boundary = std::move(joined->ring);
+    bridges = std::move(joined->bridges);
+  }
 
   // A polygon of n corners makes at most n - 2 triangles; refused before the first cut is drawn.
   if (!boundary.empty() && annotate &&
@@ -120,7 +237,8 @@ void SplitRegionAtPoint(CommandContext& c, const CommandSettings& s,
     // The cuts are drawn once the split is known to be sound and to number no land twice: a
     // split that fails or is refused leaves the drawing as it found it, so a second click is the
     // same attempt.
-    std::vector<Segment> cuts;
+    // The bridges to the islands are cuts too: sides between triangles.
+    std::vector<Segment> cuts = bridges;
     // "Well shaped" (細長い三角形を避ける): the triangulation whose areas survive printing best
     // for the method, decimals and rounding in force; off, the 60-degree passes alone.
     const PrintRules rules{s.method, s.numbers.lengthDecimals, s.numbers.lengthRounding, scale};
@@ -148,6 +266,8 @@ void SplitRegionAtPoint(CommandContext& c, const CommandSettings& s,
       if (split->continued > 0)
         ShowMessage(c, FillIn(kSplitContinuedText, {std::to_string(split->continued)}),
                     kSplitFailedCaption);
+      if (outline.HasArcs())
+        ShowArcSides(c, s, outline);
     }
   }
   BringCadToFront(c);

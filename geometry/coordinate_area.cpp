@@ -46,21 +46,67 @@ bool FillProducts(std::vector<SurveyCorner>& corners, std::int64_t& sum) {
 }  // namespace
 
 std::optional<CoordinateArea> CoordinateMethod(std::span<const Point> boundary, double scale) {
+  return CoordinateMethod(boundary, {}, scale);
+}
+
+CircularSegment SegmentOfArc(double chord, double bulge) {
+  const double b = std::fabs(bulge);
+  if (!(b > 0.0) || !(chord > 0.0) || !std::isfinite(b))
+    return {};
+  const double angle = 4.0 * std::atan(b);
+  const double half = std::sin(angle / 2.0);
+  const double radius = chord / (2.0 * half);
+  // angle - sin(angle) loses its digits to cancellation for flat arcs: there its series.
+  const double a2 = angle * angle;
+  const double angleLessSine = angle < 1e-2
+                                   ? angle * a2 / 6.0 * (1.0 - a2 / 20.0 * (1.0 - a2 / 42.0))
+                                   : angle - std::sin(angle);
+  return {radius, angle, radius * radius / 2.0 * angleLessSine};
+}
+
+double CoordinateArea::ArcsM2() const {
+  double sum = 0.0;
+  for (const ArcSegment& a : arcs)
+    sum += a.area;
+  return sum;
+}
+
+double CoordinateArea::LandM2() const {
+  double land = AreaM2() + ArcsM2();
+  for (const CoordinateArea& island : islands)
+    land -= island.LandM2();
+  return land;
+}
+
+std::optional<CoordinateArea> CoordinateMethod(std::span<const Point> boundary,
+                                               std::span<const double> bulges, double scale) {
   if (!(scale > 0.0))
     return std::nullopt;
+  const auto bulgeAt = [&](std::size_t i) {
+    return i < bulges.size() && std::isfinite(bulges[i]) ? bulges[i] : 0.0;
+  };
   std::vector<SurveyCorner> corners;
-  for (const Point& p : boundary) {
+  for (std::size_t i = 0; i < boundary.size(); ++i) {
+    const Point& p = boundary[i];
     const std::optional<std::int64_t> x = Millimetres(p.y / scale);
     const std::optional<std::int64_t> y = Millimetres(p.x / scale);
     if (!x || !y)
       return std::nullopt;
-    if (!corners.empty() && corners.back().x == *x && corners.back().y == *y)
+    if (!corners.empty() && corners.back().x == *x && corners.back().y == *y) {
+      // The side to this corner has no length: the corner before goes on with this one's side.
+      corners.back().bulge = bulgeAt(i);
       continue;
-    corners.push_back({p, *x, *y, 0, 0});
+    }
+    corners.push_back({p, *x, *y, 0, 0, bulgeAt(i)});
   }
   while (corners.size() > 1 && corners.front().x == corners.back().x &&
-         corners.front().y == corners.back().y)
+         corners.front().y == corners.back().y) {
+    // The last corner is the first drawn again: its side is the first corner's.
+    const double closing = corners.back().bulge;
     corners.pop_back();
+    if (closing != 0.0)
+      corners.back().bulge = closing;
+  }
   if (corners.size() < 3)
     return std::nullopt;
 
@@ -68,8 +114,15 @@ std::optional<CoordinateArea> CoordinateMethod(std::span<const Point> boundary, 
   if (!FillProducts(corners, area.doubleArea) || area.doubleArea == 0)
     return std::nullopt;
   if (area.doubleArea < 0) {
-    // Anticlockwise on the map: the same corners the other way round.
+    // Anticlockwise on the map: the same corners the other way round, each side's arc with it
+    // (the side from i to i + 1 is now the side from n - 2 - i to n - 1 - i, run backwards).
+    const std::size_t n = corners.size();
+    std::vector<double> reversed(n);
+    for (std::size_t i = 0; i < n; ++i)
+      reversed[(2 * n - 2 - i) % n] = -corners[i].bulge;
     std::reverse(corners.begin(), corners.end());
+    for (std::size_t i = 0; i < n; ++i)
+      corners[i].bulge = reversed[i];
     if (!FillProducts(corners, area.doubleArea))
       return std::nullopt;
   }
@@ -79,6 +132,19 @@ std::optional<CoordinateArea> CoordinateMethod(std::span<const Point> boundary, 
       });
   std::rotate(corners.begin(), start, corners.end());
   FillProducts(corners, area.doubleArea);  // the same sum: only the terms' places moved
+  const std::size_t n = corners.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (corners[i].bulge == 0.0)
+      continue;
+    const SurveyCorner& a = corners[i];
+    const SurveyCorner& b = corners[(i + 1) % n];
+    const double chord =
+        std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y)) / 1e3;
+    const CircularSegment s = SegmentOfArc(chord, a.bulge);
+    // Clockwise on the drawing the land lies right of each side, where an anticlockwise arc
+    // (positive bulge) bows: it bows in and takes land off; a clockwise one bows out.
+    area.arcs.push_back({i, s.radius, s.angle, a.bulge > 0.0 ? -s.area : s.area});
+  }
   area.corners = std::move(corners);
   return area;
 }

@@ -450,6 +450,70 @@ std::vector<int> OuterLoop(const std::vector<HalfEdge>& hs, const Vertices& vs,
   return outer;
 }
 
+// The islands of a face: the components of the graph that share no vertex with the face's walk,
+// stand inside its outer loop, and stand inside no other such component. Each one's loop around
+// it (its outside walk without dangles, the largest loop where it has several), anticlockwise.
+std::vector<std::vector<int>> IslandLoops(const HalfEdges& graph, const Vertices& vs,
+                                          const std::vector<int>& face,
+                                          const std::vector<int>& outer) {
+  const std::vector<HalfEdge>& hs = graph.all();
+  std::vector<char> faceVertex(vs.size(), 0);
+  std::vector<char> seen(hs.size(), 0);
+  for (const int h : face) {
+    faceVertex[static_cast<std::size_t>(hs[static_cast<std::size_t>(h)].from)] = 1;
+    seen[static_cast<std::size_t>(h)] = 1;
+  }
+  std::vector<std::vector<int>> candidates;
+  for (std::size_t start = 0; start < hs.size(); ++start) {
+    if (seen[start])
+      continue;
+    std::vector<int> walk;
+    bool apart = true;
+    for (int h = static_cast<int>(start); !seen[static_cast<std::size_t>(h)]; h = graph.Next(h)) {
+      seen[static_cast<std::size_t>(h)] = 1;
+      walk.push_back(h);
+      apart = apart && !faceVertex[static_cast<std::size_t>(hs[static_cast<std::size_t>(h)].from)];
+    }
+    // A component's outside walk runs clockwise; its faces' walks anticlockwise.
+    if (!apart || !(WalkArea(vs, hs, walk) < 0.0) ||
+        Winding(vs, hs, outer, vs[hs[static_cast<std::size_t>(walk[0])].from]) == 0)
+      continue;
+    std::vector<char> inWalk(hs.size(), 0);
+    for (const int h : walk)
+      inWalk[static_cast<std::size_t>(h)] = 1;
+    std::vector<int> kept;
+    for (const int h : walk)
+      if (!inWalk[static_cast<std::size_t>(h ^ 1)])
+        kept.push_back(h);
+    std::vector<int> around;
+    double aroundArea = 0.0;
+    for (std::vector<int>& loop : Loops(hs, kept)) {
+      const double area = WalkArea(vs, hs, loop);
+      if (area < aroundArea) {
+        aroundArea = area;
+        around = std::move(loop);
+      }
+    }
+    if (around.empty())
+      continue;
+    // Anticlockwise: the twins, the other way round.
+    std::reverse(around.begin(), around.end());
+    for (int& h : around)
+      h ^= 1;
+    candidates.push_back(std::move(around));
+  }
+  std::vector<std::vector<int>> islands;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const Point& v = vs[hs[static_cast<std::size_t>(candidates[i][0])].from];
+    bool nested = false;
+    for (std::size_t j = 0; j < candidates.size() && !nested; ++j)
+      nested = j != i && Winding(vs, hs, candidates[j], v) != 0;
+    if (!nested)
+      islands.push_back(candidates[i]);
+  }
+  return islands;
+}
+
 // The outline of a loop, from its first half-edge, and the box of its curves.
 Outline OutlineOf(const std::vector<HalfEdge>& hs, const Vertices& vs, const std::vector<int>& loop,
                   Box2& box) {
@@ -654,27 +718,36 @@ std::vector<int> BoundarySet::Query(const Bounds& window, const Filter& filter) 
   return keys;
 }
 
-std::optional<Outline> BoundarySet::Trace(const Point& p, const Filter& filter) const {
+std::optional<Region> BoundarySet::TraceWithIslands(const Point& p, const Filter& filter) const {
   return TraceAtTolerance(p, [&](double tol) {
     double half = 2.0 * cell_;
     for (;;) {
       const Bounds window{p.x - half, p.y - half, p.x + half, p.y + half};
       if (window.minX < all_.minX && window.minY < all_.minY && window.maxX > all_.maxX &&
           window.maxY > all_.maxY)
-        return TraceIn(AllKeys(filter), p, nullptr, tol).outline;
+        return TraceIn(AllKeys(filter), p, nullptr, tol).region;
       Result r = TraceIn(Query(window, filter), p, &window, tol);
       if (r.certain)
-        return std::move(r.outline);
+        return std::move(r.region);
       half *= 2.0;
     }
   });
 }
 
-std::optional<Outline> BoundarySet::TraceWhole(const Point& p, const Filter& filter) const {
+std::optional<Region> BoundarySet::TraceWholeWithIslands(const Point& p,
+                                                         const Filter& filter) const {
   const std::vector<int> keys = AllKeys(filter);
-  return TraceAtTolerance(p, [&](double tol) {
-    return TraceIn(keys, p, nullptr, tol).outline;
-  });
+  return TraceAtTolerance(p, [&](double tol) { return TraceIn(keys, p, nullptr, tol).region; });
+}
+
+std::optional<Outline> BoundarySet::Trace(const Point& p, const Filter& filter) const {
+  std::optional<Region> r = TraceWithIslands(p, filter);
+  return r ? std::optional<Outline>(std::move(r->outline)) : std::nullopt;
+}
+
+std::optional<Outline> BoundarySet::TraceWhole(const Point& p, const Filter& filter) const {
+  std::optional<Region> r = TraceWholeWithIslands(p, filter);
+  return r ? std::optional<Outline>(std::move(r->outline)) : std::nullopt;
 }
 
 std::vector<int> BoundarySet::AllKeys(const Filter& filter) const {
@@ -685,18 +758,18 @@ std::vector<int> BoundarySet::AllKeys(const Filter& filter) const {
   return keys;
 }
 
-std::optional<Outline> BoundarySet::TraceAtTolerance(
-    const Point& p, const std::function<std::optional<Outline>(double tol)>& traceAt) const {
+std::optional<Region> BoundarySet::TraceAtTolerance(
+    const Point& p, const std::function<std::optional<Region>(double tol)>& traceAt) const {
   if (live_ == 0 || !Finite(p))
     return std::nullopt;
   // The tolerance of the region: from the point first, then from the outline found, until the
   // outline's own coordinates ask for no more (each round a larger tolerance; the rounds end).
   double tol = JoinTolerance(Magnitude(p));
   for (;;) {
-    std::optional<Outline> o = traceAt(tol);
+    std::optional<Region> o = traceAt(tol);
     if (!o)
       return o;
-    const double wanted = JoinTolerance(Magnitude(*o));
+    const double wanted = JoinTolerance(Magnitude(o->outline));
     if (!(wanted > tol))
       return o;
     tol = wanted;
@@ -736,7 +809,14 @@ BoundarySet::Result BoundarySet::TraceIn(const std::vector<int>& keys, const Poi
       return unsure;
   }
   StartAtLowest(o);
-  return {true, std::move(o)};
+  Region region{std::move(o), {}};
+  for (const std::vector<int>& loop : IslandLoops(graph, vs, face, outer)) {
+    Box2 ignored{};
+    Outline island = OutlineOf(graph.all(), vs, loop, ignored);
+    StartAtLowest(island);
+    region.islands.push_back(std::move(island));
+  }
+  return {true, std::move(region)};
 }
 
 std::optional<Outline> TraceRegion(std::span<const Curve> curves, const Point& p) {

@@ -63,6 +63,16 @@ struct Outline {
   friend bool operator==(const Outline&, const Outline&) = default;
 };
 
+// A region: its outline and the outlines of its islands (components of the linework inside it
+// that touch neither the outline nor each other: a lot enclosed by another, a building drawn apart
+// from the lot lines), each anticlockwise from its lowest vertex. An island inside an island
+// belongs to that island's region, not to this one.
+struct Region {
+  Outline outline;
+  std::vector<Outline> islands;
+  friend bool operator==(const Region&, const Region&) = default;
+};
+
 // The joining tolerance of a region whose largest coordinate magnitude is `magnitude`.
 double JoinTolerance(double magnitude);
 
@@ -87,6 +97,9 @@ class BoundarySet {
   std::optional<Outline> Trace(const Point& p, const Filter& filter = {}) const;
   // The same answer, from the whole set at once.
   std::optional<Outline> TraceWhole(const Point& p, const Filter& filter = {}) const;
+  // The region holding p with its islands, near p and from the whole set.
+  std::optional<Region> TraceWithIslands(const Point& p, const Filter& filter = {}) const;
+  std::optional<Region> TraceWholeWithIslands(const Point& p, const Filter& filter = {}) const;
 
   std::size_t size() const { return live_; }
 
@@ -97,13 +110,13 @@ class BoundarySet {
   // An answer, and whether it is certain (a windowed trace that is not gets a wider window).
   struct Result {
     bool certain = true;
-    std::optional<Outline> outline;
+    std::optional<Region> region;
   };
   Result TraceIn(const std::vector<int>& keys, const Point& p, const Bounds* window,
                  double tol) const;
   // The answer of traceAt at the region's tolerance.
-  std::optional<Outline> TraceAtTolerance(
-      const Point& p, const std::function<std::optional<Outline>(double tol)>& traceAt) const;
+  std::optional<Region> TraceAtTolerance(
+      const Point& p, const std::function<std::optional<Region>(double tol)>& traceAt) const;
   std::vector<int> AllKeys(const Filter& filter) const;
   std::vector<int> Query(const Bounds& window, const Filter& filter) const;
   // The cells a box covers, or false when they are too many (the curve goes on the long list).

@@ -302,6 +302,13 @@ class EntityObject final : public HostObject {
       return Write(p.closed = r.args.Boolean(0));
     if (r.Reads("Elevation"))
       return Read(r, Value::Double(p.elevation));
+    if (r.Calls("GetBulge")) {
+      const std::int64_t i = r.args.Integer(0);
+      if (i < 0 || static_cast<std::size_t>(i) >= p.vertices.size())
+        r.Fail("no vertex of that index", cad::kErrorInvalidArg);
+      const auto k = static_cast<std::size_t>(i);
+      return Value::Double(k < p.bulges.size() ? p.bulges[k] : 0.0);
+    }
     return std::nullopt;
   }
 

@@ -231,15 +231,17 @@ void BoundaryIndex::Update(const Drawing& d) {
   count_ = d.entities.size();
 }
 
-std::optional<trace::Outline> BoundaryIndex::Trace(const Drawing& d, const Box& view,
-                                                   const Point& p) {
+std::optional<trace::Region> BoundaryIndex::Trace(const Drawing& d, const Box& view, const Point& p,
+                                                  const std::unordered_set<ObjectId>* candidates) {
   Update(d);
   // Whether each object is in view, asked once per trace.
   std::unordered_map<ObjectId, bool> inView;
   const auto filter = [&](int key) {
     const ObjectId id = ownerOf_[static_cast<std::size_t>(key)];
     if (id == 0)
-      return Where(arcBoxes_.at(key), view) != InView::Not;
+      return !candidates && Where(arcBoxes_.at(key), view) != InView::Not;
+    if (candidates && !candidates->contains(id))
+      return false;
     const auto [it, fresh] = inView.try_emplace(id, false);
     if (fresh) {
       const Entity* e = d.FindEntity(id);
@@ -247,7 +249,7 @@ std::optional<trace::Outline> BoundaryIndex::Trace(const Drawing& d, const Box& 
     }
     return it->second;
   };
-  return set_.Trace(p, filter);
+  return set_.TraceWithIslands(p, filter);
 }
 
 std::optional<std::vector<Point>> TraceBoundary(std::span<const SegmentPrimitive> segments,

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "geometry/point.h"
@@ -43,7 +44,10 @@ std::vector<trace::Curve> BoundaryCurves(const Drawing& d, const Box& view);
 // part when it lies at least partly in the view.
 class BoundaryIndex {
  public:
-  std::optional<trace::Outline> Trace(const Drawing& d, const Box& view, const Point& p);
+  // `candidates`, when given, is a boundary set chosen by the user: only those objects (in view)
+  // bound regions.
+  std::optional<trace::Region> Trace(const Drawing& d, const Box& view, const Point& p,
+                                     const std::unordered_set<ObjectId>* candidates = nullptr);
 
  private:
   void Update(const Drawing& d);

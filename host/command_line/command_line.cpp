@@ -75,12 +75,12 @@ void CadCommandLine::Drive(Host& host) {
   while (!queue_.empty()) {
     TypedAnswer a = std::move(queue_.front());
     queue_.pop_front();
-    if (a.kind == TypedAnswer::Kind::Pause)
+    if (a.kind == TypedAnswer::Kind::Pause || a.kind == TypedAnswer::Kind::Selection)
       continue;
     if (a.kind == TypedAnswer::Kind::Lisp) {
       std::string printed;
       try {
-        std::vector<TypedAnswer> answers = EvaluateLisp(a.text, printed);
+        std::vector<TypedAnswer> answers = EvaluateLisp(a.text, printed, &host.drawing());
         queue_.insert(queue_.begin(), answers.begin(), answers.end());
       } catch (const std::runtime_error& e) {
         printed += e.what();

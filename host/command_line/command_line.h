@@ -10,7 +10,10 @@
 // answer *C:\a b.dxf). An answer beginning with "(" is an AutoLISP expression, read to its
 // closing parenthesis (and any expressions right after it): (command "NAME" "S" 1 ...) types its
 // arguments as answers (strings as they are, numbers as written, the symbol pause hands that
-// prompt to the user), (princ) and (princ "text") print; any other function is an error. Text
+// prompt to the user), (princ) and (princ "text") print, (ssget "_X" '((8 . "LAYERS") ...))
+// answers a "Select objects: " prompt with the entities of model space its filter passes (groups
+// 0, 2, 8, 1001 with wildcards, 410 "Model", a pair between (-4 . "<NOT") and (-4 . "NOT>")
+// negated); any other function is an error. Text
 // after the last CR or blank is not entered yet: it waits on the line for the next text.
 //
 // Prompts. Each prompt of a command takes the next typed answer. When none is left, the prompt
@@ -37,9 +40,11 @@
 //   Enter, then makes a closed lightweight polyline around each (trace.h: anticlockwise from
 //   the lowest-then-leftmost vertex, a vertex wherever another line meets it, arcs as bulges) on
 //   the current layer, from the boundary set of the view the command starts in (boundary.h). A
-//   point in no closed region makes nothing ("Valid boundary not found."). The advanced options
-//   take Object type Polyline and Island detection Yes/No (islands are never traced); the internal
-//   point does not become LASTPOINT.
+//   point in no closed region makes nothing ("Valid boundary not found."). With island detection
+//   (Yes, the default) each island of the region (trace.h: Region) gets a polyline too, after the
+//   outline's. The advanced options take Object type Polyline, Island detection Yes/No, Boundary
+//   set New (then "Select objects: " until Enter: only the objects selected, and in view, bound
+//   regions) or Everything; the internal point does not become LASTPOINT.
 // - INSERT / -INSERT: a block of the drawing, or a DXF file (a name with a folder or the ".dxf"
 //   extension, or NAME=file), placed at the insertion point ("Specify insertion point: ", with
 //   the options S scale and R rotation before it), then the scale (one factor for an exploded
@@ -87,11 +92,13 @@ struct CommandLineOptions {
   bool waitForInput = false;
 };
 
-// One answer as typed: a word, an AutoLISP expression still to evaluate, or the AutoLISP pause.
+// One answer as typed: a word, an AutoLISP expression still to evaluate, the AutoLISP pause, or a
+// selection set an expression gave.
 struct TypedAnswer {
-  enum class Kind { Text, Lisp, Pause };
+  enum class Kind { Text, Lisp, Pause, Selection };
   Kind kind = Kind::Text;
   std::string text;
+  std::vector<ObjectId> ids{};  // Selection
   friend bool operator==(const TypedAnswer&, const TypedAnswer&) = default;
 };
 
@@ -99,10 +106,12 @@ struct TypedAnswer {
 // CR or blank; it is put in front of `text` and receives what is left over.
 std::vector<TypedAnswer> SplitAnswers(std::string_view text, std::string& unfinished);
 
-// Evaluates AutoLISP text: the answers its (command ...) calls type, in order. Text printed by
+// Evaluates AutoLISP text: the answers its (command ...) calls type, in order, and the selection
+// set of an (ssget "_X" '(filter)) of `drawing`'s model space as one answer. Text printed by
 // princ goes to `printed`. Throws std::runtime_error with the AutoLISP error message ("; error:
 // ...") for what it cannot evaluate.
-std::vector<TypedAnswer> EvaluateLisp(std::string_view text, std::string& printed);
+std::vector<TypedAnswer> EvaluateLisp(std::string_view text, std::string& printed,
+                                      const Drawing* drawing = nullptr);
 
 class CadCommandLine final : public CommandInterpreter {
  public:

@@ -54,6 +54,7 @@ struct Reply {
   std::string text;
   Point point{};
   std::vector<ObjectId> ids{};
+  bool typed = false;  // a selection typed (an AutoLISP selection set), not the user's
 };
 
 enum class Expect { Text, Point, Selection };
@@ -200,6 +201,8 @@ class CommandRun {
       }
       if (a.kind == TypedAnswer::Kind::Pause)
         break;
+      if (a.kind == TypedAnswer::Kind::Selection)
+        return Reply{Reply::Kind::Selection, {}, {}, std::move(a.ids), true};
       if (state_.promptShown) {  // the typed text answers the prompt already shown
         host.log().Write(a.text);
         host.log().EndLine();
@@ -214,7 +217,7 @@ class CommandRun {
     std::string printed;
     std::vector<TypedAnswer> answers;
     try {
-      answers = EvaluateLisp(text, printed);
+      answers = EvaluateLisp(text, printed, &host.drawing());
     } catch (const std::runtime_error& e) {
       throw CommandFailed(e.what());
     }

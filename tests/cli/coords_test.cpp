@@ -144,10 +144,13 @@ TEST_F(DemoCoords, CommandLinePrintsTheTableAndTheCheckAndWritesNothing) {
   EXPECT_NE(csv.out.find("\r\n三角形の番号,\"1, 2, 3, 4, 5, 6, 7, 8, 9, 10\"\r\n"),
             std::string::npos);
 
-  // A point inside the split parcel lies in one triangle: that triangle is the region.
+  // A point inside the split parcel: the cuts and labels are left out of the boundary set, and the
+  // parcel is measured whole.
   const CliResult one = Cli({"coords", dxf.string(), "--at", "25000,18000"});
   ASSERT_EQ(one.status, 0) << one.err;
-  EXPECT_NE(one.out.find("\n三角形の番号 : 5\n"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("\n三角形の番号 : 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\n"), std::string::npos)
+      << one.out;
+  EXPECT_EQ(one.out.substr(one.out.find("面積")), text.out.substr(text.out.find("面積")));
   EXPECT_EQ(ReadBytes(dxf), before);
 
   struct Case {

@@ -40,10 +40,11 @@ host::Drawing Rectangle() {
   return Outline({{0, 0, 0}, {20000, 0, 0}, {20000, 10000, 0}, {0, 10000, 0}});
 }
 
-// A 10 m lot with a keyhole: a slit 0.0005 wide from the bottom side up into a hole.
-// The split once numbered one ear twice and left a piece of the same size unnumbered.
+// A 10 m lot with a keyhole: a slit 0.0015 wide (just wider than the trace joins) from the
+// bottom side up into a hole. The split once numbered one ear twice and left a piece of the same
+// size unnumbered.
 host::Drawing Keyhole() {
-  const double g = 0.0005;
+  const double g = 0.0015;
   return Outline({{10000, 10000, 0},
                   {10000, 0, 0},
                   {4000 + g, 0, 0},
@@ -57,7 +58,7 @@ host::Drawing Keyhole() {
                   {0, 0, 0},
                   {0, 10000, 0}});
 }
-constexpr double kKeyholeArea = 95.999999;
+constexpr double kKeyholeArea = 95.999997;
 
 // A 17 m square lot (289 m2) with its diagonal, and a line from a corner that ends on the
 // diagonal's middle without breaking it: a T-junction.
@@ -99,6 +100,17 @@ host::Drawing BuildingInALot() {
   AddLine(d, {5000, 5000, 0}, {10000, 5000, 0});
   AddLine(d, {10000, 5000, 0}, {5000, 10000, 0});
   AddLine(d, {5000, 10000, 0}, {5000, 5000, 0});
+  return d;
+}
+
+// A lot of 40 m by 30 m that encloses another of 10 m square, drawn apart from it.
+host::Drawing LotAroundALot() {
+  host::Drawing d = Outline({{0, 0, 0}, {40000, 0, 0}, {40000, 30000, 0}, {0, 30000, 0}});
+  for (const auto& [a, b] : {std::pair<Point, Point>{{10000, 10000, 0}, {20000, 10000, 0}},
+                             {{20000, 10000, 0}, {20000, 20000, 0}},
+                             {{20000, 20000, 0}, {10000, 20000, 0}},
+                             {{10000, 20000, 0}, {10000, 10000, 0}}})
+    AddLine(d, a, b);
   return d;
 }
 
@@ -191,6 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Lines, LandOnce,
     ::testing::Values(
+        // The outer lot is split less the lot it encloses, which is split on its own: each
+        // piece of land once.
+        LandCase{"LotAroundALotThenTheLotInside", LotAroundALot,
+                 "click auto\npoint 5000,5000\nclick auto\npoint 15000,15000\n", 1200, 10, false,
+                 ""},
         LandCase{"KeyholeLot", Keyhole, "click auto\npoint 8000,8000\n", kKeyholeArea, 10, false,
                  ""},
         LandCase{"TJunction", TJunction, "click group\nselect all\n", 289, 3, false, ""},

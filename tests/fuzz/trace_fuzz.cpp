@@ -1,9 +1,9 @@
 // Fuzz target: boundary tracing among hard linework (lines and arcs whose ends sit on a lattice,
 // nudged by amounts around the joining tolerance: touching, overlapping, nearly parallel, tiny
-// gaps; any scale). A trace near the point must give what a trace of the whole set gives, and an
-// outline must keep its promises: at least two vertices, one bulge each, every number finite, the
-// first vertex the lowest (leftmost on a tie); when all its sides are straight it turns
-// anticlockwise and holds the point when the point stands clear of it.
+// gaps; any scale). A trace near the point must give what a trace of the whole set gives (its
+// islands too), and an outline must keep its promises: at least two vertices, one bulge each,
+// every number finite, the first vertex the lowest (leftmost on a tie); when all its sides are
+// straight it turns anticlockwise and holds the point when the point stands clear of it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -63,11 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     curves.push_back({a, b, bulge});
   }
   const trace::BoundarySet set(curves);
-  const std::optional<trace::Outline> near = set.Trace(pick);
-  if (near != set.TraceWhole(pick))
+  const std::optional<trace::Region> region = set.TraceWithIslands(pick);
+  if (region != set.TraceWholeWithIslands(pick))
     __builtin_trap();
-  if (!near)
+  if (!region)
     return 0;
+  const std::optional<trace::Outline> near = region->outline;
 
   const std::vector<Point>& v = near->vertices;
   if (v.size() < 2 || near->bulges.size() != v.size())

@@ -162,6 +162,64 @@ TEST(OutsideCorner, NamesGoOutsideAtConvexAndReflexCorners) {
   EXPECT_NEAR(reflex.y, 11, 1e-12);
 }
 
+// The segment between a chord and its arc, independently of the bulge's angle: the arc's height
+// over the chord, h - x^2 / (r + sqrt(r^2 - x^2)) (without the cancellation of sqrt(r^2 - x^2) -
+// (r - h) on flat arcs), integrated by Simpson's rule; h = bulge x chord / 2, r = (c^2 / 4 + h^2) /
+// 2h. Arcs of at most a half circle.
+double SegmentBySagitta(double chord, double bulge) {
+  const double h = std::fabs(bulge) * chord / 2;
+  const double r = (chord * chord / 4 + h * h) / (2 * h);
+  const auto height = [&](double x) { return h - x * x / (r + std::sqrt(r * r - x * x)); };
+  const int n = 20000;
+  const double step = chord / n;
+  double sum = height(-chord / 2) + height(chord / 2);
+  for (int k = 1; k < n; ++k)
+    sum += (k % 2 ? 4 : 2) * height(-chord / 2 + k * step);
+  return sum * step / 3;
+}
+
+// A 30 x 20 m lot whose 30 m frontage (north side) is an arc, drawn either way round, bowing out
+// or in: the land is the rectangle and the segment, added or taken off.
+TEST(CoordinateMethod, ArcSidesAddOrTakeOffTheirSegments) {
+  const double b = 0.2;  // a sagitta of 3 m on the 30 m chord
+  const double segment = SegmentBySagitta(30, b);
+  const std::vector<Point> clockwise{Drawn(20, 0), Drawn(20, 30), Drawn(0, 30), Drawn(0, 0)};
+  const std::vector<Point> anticlockwise{Drawn(20, 30), Drawn(20, 0), Drawn(0, 0), Drawn(0, 30)};
+  const struct {
+    const char* what;
+    std::vector<Point> corners;
+    std::vector<double> bulges;
+    double land;
+  } cases[] = {
+      // Clockwise on the drawing an arc turning clockwise (negative bulge) bows out.
+      {"clockwise, out", clockwise, {-b, 0, 0, 0}, 600 + segment},
+      {"clockwise, in", clockwise, {b, 0, 0, 0}, 600 - segment},
+      {"anticlockwise, out", anticlockwise, {b, 0, 0, 0}, 600 + segment},
+      {"anticlockwise, in", anticlockwise, {-b, 0, 0, 0}, 600 - segment},
+      // The closing corner drawn again, and a corner drawn twice, hand their arcs on.
+      {"closing corner again",
+       {Drawn(20, 30), Drawn(20, 0), Drawn(0, 0), Drawn(0, 30), Drawn(20, 30)},
+       {b, 0, 0, 0, 0},
+       600 + segment},
+      {"corner twice",
+       {Drawn(20, 30), Drawn(20, 30), Drawn(20, 0), Drawn(0, 0), Drawn(0, 30)},
+       {0, b, 0, 0, 0},
+       600 + segment},
+      {"straight", clockwise, {}, 600},
+  };
+  for (const auto& c : cases) {
+    const std::optional<CoordinateArea> a = CoordinateMethod(c.corners, c.bulges, 1000);
+    ASSERT_TRUE(a) << c.what;
+    EXPECT_EQ(a->AreaM2(), 600) << c.what;
+    EXPECT_NEAR(a->LandM2(), c.land, 1e-9) << c.what;
+    EXPECT_EQ(a->arcs.size(), c.bulges.empty() ? 0u : 1u) << c.what;
+  }
+  // A semicircle (bulge 1) and a flat arc, where angle - sin(angle) cancels, against the sagitta.
+  EXPECT_NEAR(SegmentOfArc(30, 1).area, std::acos(-1.0) * 15 * 15 / 2, 1e-9);
+  EXPECT_NEAR(SegmentOfArc(30, 1e-4).area / SegmentBySagitta(30, 1e-4), 1.0, 1e-12);
+  EXPECT_EQ(SegmentOfArc(30, 0).area, 0.0);
+}
+
 TEST(InsidePolygon, ReflexLotByTheEvenOddRule) {
   const std::vector<Point> lot{{0, 20, 0},  {10, 20, 0}, {10, 10, 0},
                                {20, 10, 0}, {20, 0, 0},  {0, 0, 0}};

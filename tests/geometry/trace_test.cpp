@@ -257,6 +257,51 @@ TEST(Trace, LinesFarBeyondTheGridsCellsGoOnTheLongList) {
   EXPECT_EQ(set.Trace({5, 5, 0}), set.TraceWhole({5, 5, 0}));
 }
 
+// Islands: components inside the region that touch neither its outline nor each other. An island
+// inside an island is that island's; an island tied to the outline by a line is no island (the
+// outline leaves the tie out, as before); a loose line inside is none; a dangle on an island is
+// left off its loop.
+TEST(Trace, RegionWithItsIslands) {
+  const Curves lot = Closed({{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {0, 30, 0}});
+  const Curves building = Closed({{10, 10, 0}, {20, 10, 0}, {20, 20, 0}, {10, 20, 0}});
+  const Curves room = Closed({{12, 12, 0}, {14, 12, 0}, {14, 14, 0}, {12, 14, 0}});
+  const Curves shed = Closed({{22, 2, 0}, {28, 2, 0}, {25, 6, 0}});
+  const Outline lotOutline{{{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {0, 30, 0}}, {0, 0, 0, 0}};
+  const Outline buildingOutline{{{10, 10, 0}, {20, 10, 0}, {20, 20, 0}, {10, 20, 0}}, {0, 0, 0, 0}};
+  const Outline shedOutline{{{22, 2, 0}, {28, 2, 0}, {25, 6, 0}}, {0, 0, 0}};
+  const struct {
+    const char* what;
+    Curves curves;
+    Point pick;
+    Region expected;
+  } cases[] = {
+      {"two islands, one with a room",
+       Join(Join(Join(lot, building), room), shed),
+       {5, 5, 0},
+       Region{lotOutline, {buildingOutline, shedOutline}}},
+      {"inside the building: the room is its island",
+       Join(Join(lot, building), room),
+       {16, 16, 0},
+       Region{buildingOutline,
+              {Outline{{{12, 12, 0}, {14, 12, 0}, {14, 14, 0}, {12, 14, 0}}, {0, 0, 0, 0}}}}},
+      {"tied to the outline: no island",
+       Join(Join(lot, building), {{{0, 15, 0}, {10, 15, 0}, 0.0}}),
+       {5, 5, 0},
+       Region{
+           Outline{{{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {0, 30, 0}, {0, 15, 0}}, {0, 0, 0, 0, 0}},
+           {}}},
+      {"a loose line and a dangle on the shed",
+       Join(Join(lot, shed), {{{5, 20, 0}, {8, 25, 0}, 0.0}, {{25, 6, 0}, {25, 9, 0}, 0.0}}),
+       {5, 5, 0},
+       Region{lotOutline, {Outline{{{22, 2, 0}, {28, 2, 0}, {25, 6, 0}}, {0, 0, 0}}}}},
+  };
+  for (const auto& c : cases) {
+    const BoundarySet set(c.curves);
+    EXPECT_EQ(set.TraceWithIslands(c.pick), c.expected) << c.what;
+    EXPECT_EQ(set.TraceWholeWithIslands(c.pick), c.expected) << c.what;
+  }
+}
+
 TEST(Trace, ToleranceIsAThousandthOrRelativeToFarCoordinates) {
   EXPECT_EQ(JoinTolerance(0.5), 1e-3);
   EXPECT_EQ(JoinTolerance(100000.0), 1e-3);

@@ -96,7 +96,16 @@ TEST(EvaluateLisp, CommandTypesItsArgumentsPrincPrints) {
 }
 
 TEST(EvaluateLisp, WhatItCannotEvaluateIsAnError) {
-  const char* bad[] = {"(setq a 1)", "(command \"MOVE\"", "(command (ssget))", "42", ")"};
+  const char* bad[] = {"(setq a 1)",
+                       "(command \"MOVE\"",
+                       "(command (ssget))",
+                       "42",
+                       ")",
+                       "(ssget)",
+                       "(ssget \"_W\")",
+                       "(ssget \"_X\" '((62 . \"1\")))",
+                       "(ssget \"_X\" '((8 \"A\")))",
+                       "(ssget \"_X\" '((8 . \"A\" . \"B\")))"};
   for (const char* text : bad) {
     std::string printed;
     EXPECT_THROW(EvaluateLisp(text, printed), std::runtime_error) << text;
@@ -159,6 +168,29 @@ TEST_F(CommandLineTest, BoundaryMakesTheRegionsPolylineOnTheCurrentLayer) {
   doc.SendCommand("_-BOUNDARY A O P \r5.0000,5.0000\r\r");
   EXPECT_EQ(std::get<PolylineShape>(Get(Newest()).shape).vertices,
             (std::vector<Point>{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}));
+}
+
+// A boundary set of chosen layers, typed as an AutoLISP selection: the cut on its own layer is
+// left out, and the lot is traced whole; a set of no lot lines traces nothing.
+TEST_F(CommandLineTest, BoundarySetOfLayersLeavesTheOthersOut) {
+  AddRectangleHalves();
+  drawing().AddLayer("CUT-1");
+  Entity& cut = *drawing().FindEntity(Newest());
+  cut.layer = "CUT-1";
+  doc.SendCommand(
+      "_-BOUNDARY A B N (ssget \"_X\" '((410 . \"Model\") (-4 . \"<NOT\") (8 . \"CUT`-1\") "
+      "(-4 . \"NOT>\"))) \rO P \r15.0000,5.0000\r\r");
+  EXPECT_EQ(std::get<PolylineShape>(Get(Newest()).shape).vertices,
+            (std::vector<Point>{{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}}));
+  EXPECT_TRUE(Logged("1 found"));
+  const ObjectId newest = Newest();
+  doc.SendCommand("_-BOUNDARY A B N (ssget \"_X\" '((8 . \"CUT*\"))) \rO P \r15,5\r\r");
+  EXPECT_EQ(Newest(), newest);
+  EXPECT_TRUE(Logged("BOUNDARY created 0 polylines"));
+  // Everything again: the cut counts.
+  doc.SendCommand("_-BOUNDARY A B E O P \r15,5\r\r");
+  EXPECT_EQ(std::get<PolylineShape>(Get(Newest()).shape).vertices,
+            (std::vector<Point>{{10, 0, 0}, {20, 0, 0}, {20, 10, 0}, {10, 10, 0}}));
 }
 
 TEST_F(CommandLineTest, BoundaryOutsideEveryRegionMakesNothing) {
