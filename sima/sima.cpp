@@ -269,8 +269,12 @@ ReadResult ReadSima(std::string_view bytes, std::string_view file) {
           continue;
         }
       }
-      reader.Fail(corner.line, "B01: no A01 point has the number \"" + corner.number +
-                                   "\" or the name \"" + corner.name + "\"");
+      std::string wanted;
+      if (!corner.number.empty())
+        wanted = "the number \"" + corner.number + "\"";
+      if (!corner.name.empty())
+        wanted += (wanted.empty() ? "" : " or ") + std::string("the name \"") + corner.name + "\"";
+      reader.Fail(corner.line, "B01: no A01 point has " + wanted);
     }
     if (parcel.corners.size() > 1 && parcel.corners.back() == parcel.corners.front())
       parcel.corners.pop_back();
