@@ -346,7 +346,7 @@ class FieldWriter {
   std::string Encode(std::string_view what, std::string_view text) {
     for (char c : text) {
       const auto b = static_cast<unsigned char>(c);
-      if (c == ',' || b < 0x20 || b == 0x7F)
+      if (c == ',' || (b < 0x20 && c != '\t') || b == 0x7F)
         throw WriteError(std::string(what) + " \"" + std::string(text) +
                          "\" holds a comma or a control character, which the file cannot carry");
     }

@@ -1,5 +1,6 @@
 // `trivane sima import|export` and `trivane csv import`: coordinate files into drawings and back,
 // the parcels measured where "座標求積" reads them, and malformed files refused whole.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -84,6 +85,26 @@ Contents ContentsOf(const sima::Survey& s) {
   return c;
 }
 
+// The rows of `trivane coords --csv` by their first filled cell (the closing rows stand under the
+// last columns).
+std::map<std::string, std::vector<std::string>> CsvRows(const std::string& csv) {
+  std::map<std::string, std::vector<std::string>> rows;
+  std::istringstream lines(csv);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with('\r'))
+      line.pop_back();
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');)
+      cells.push_back(cell);
+    const auto first =
+        std::find_if(cells.begin(), cells.end(), [](const std::string& c) { return !c.empty(); });
+    if (first != cells.end())
+      rows[*first] = std::vector<std::string>(first, cells.end());
+  }
+  return rows;
+}
+
 class SimaCli : public CliTest {};
 
 TEST_F(SimaCli, ImportThenExportGivesBackThePointsAndParcelsInEveryShapeOfFile) {
@@ -138,9 +159,9 @@ TEST_F(SimaCli, TheDrawingHoldsPointsNamesAndParcelsWhereCoordinatesPutThem) {
   EXPECT_EQ(texts, (std::set<std::string>{"ｱ1", "ｲ2", "ｳ3", "ｴ4", "ｵ5", "ｶ6", "12-3", "12-4"}));
 }
 
-// The first lot, imported at the default scale and split by "自動": "ﾎﾟﾘ選択" on its polyline (as
-// `trivane coords` prints it) gives the area of the file's coordinates exactly, and its triangles
-// add up to it.
+// The first lot, imported at the default scale: "座標求積" around a point inside it and, once
+// "自動" has split it, "ﾎﾟﾘ選択" on its polyline (as `trivane coords` prints them) give the area of
+// the file's coordinates exactly, and its triangles add up to it.
 TEST_F(SimaCli, AnImportedParcelSplitMeasuresTheAreaOfTheFilesCoordinates) {
   const fs::path in = WriteText("in.sim", SimaFile({false, true, false}));
   const fs::path dxf = Dir() / "in.dxf";
@@ -157,6 +178,10 @@ TEST_F(SimaCli, AnImportedParcelSplitMeasuresTheAreaOfTheFilesCoordinates) {
   twice = twice < 0 ? -twice : twice;
   const std::string area =
       FormatRounded(static_cast<double>(twice) / 2e6, 4, RoundingMode::kRoundHalfUp);
+  // "座標求積" around a point inside the lot, before it is split.
+  const CliResult whole = Cli({"coords", dxf.string(), "--at", "12050000,-35125000", "--csv"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(CsvRows(whole.out)["面積"].back(), area) << whole.out;
   // Inside the first lot, away from its name; then a quarter of the way along its first side, away
   // from the side's length label.
   const fs::path script = WriteText("split.txt", "click 自動\npoint 12050000,-35125000\n");
@@ -167,21 +192,7 @@ TEST_F(SimaCli, AnImportedParcelSplitMeasuresTheAreaOfTheFilesCoordinates) {
   const CliResult coords =
       Cli({"coords", split.string(), "--polyline", "12046626.75,-35120066.75", "--csv"});
   ASSERT_EQ(coords.status, 0) << coords.err;
-  std::map<std::string, std::vector<std::string>> rows;
-  std::istringstream lines(coords.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.ends_with('\r'))
-      line.pop_back();
-    std::vector<std::string> cells;
-    std::istringstream fields(line);
-    for (std::string cell; std::getline(fields, cell, ',');)
-      cells.push_back(cell);
-    // Rows by their first filled cell (the closing rows stand under the last columns).
-    const auto first =
-        std::find_if(cells.begin(), cells.end(), [](const std::string& c) { return !c.empty(); });
-    if (first != cells.end())
-      rows[*first] = std::vector<std::string>(first, cells.end());
-  }
+  std::map<std::string, std::vector<std::string>> rows = CsvRows(coords.out);
   ASSERT_TRUE(rows.contains("面積")) << coords.out;
   EXPECT_EQ(rows["面積"].back(), area);
   EXPECT_EQ(rows["座標面積"].at(1),

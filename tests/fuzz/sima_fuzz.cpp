@@ -1,6 +1,6 @@
 // Fuzz target: a coordinate file as `trivane sima import` and `trivane csv import` read it. A file
-// that does not read must be a ReadError; one that reads must write (nothing it read is beyond
-// the file) and read back to a survey that writes the same bytes again.
+// that does not read must be a ReadError; a SIMA file that reads must write (nothing it read is
+// beyond the file) and read back to a survey that writes the same bytes again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
   } catch (const sima::ReadError&) {
   }
+  // A CSV file in UTF-8 may name points with characters code page 932 lacks: such a list is
+  // refused by the writer (WriteError), never written in part.
   try {
     const sima::Survey points = sima::ReadCsvPoints(bytes, "fuzz.csv");
     const std::string written = sima::WriteSima(points);
     if (sima::ReadSima(written, "again.sim").survey.points.size() != points.points.size())
       std::abort();
   } catch (const sima::ReadError&) {
+  } catch (const sima::WriteError&) {
   }
   return 0;
 }
