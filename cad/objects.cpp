@@ -234,6 +234,7 @@ Text Block::AddText(std::string_view text, const Point& insertion, double height
                                         Value::Double(height)}),
                        "AddText"));
 }
+
 Entity Block::AddPoint(const Point& position) const {
   return Entity(ObjectOf(Call("AddPoint", {PointToValue(position)}), "AddPoint"));
 }
