@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -149,6 +150,32 @@ std::int64_t NumberValue(std::string_view number) {
       number.find_first_not_of("0123456789") != std::string_view::npos)
     return 0;
   return std::stoll(std::string(number));
+}
+
+// The coordinate block in the order of the point numbers: numbers that are digits by their value,
+// before any other, which go by their text. The parcels' corners follow their points.
+void SortPointsByNumber(sima::Survey& survey) {
+  std::vector<std::size_t> order(survey.points.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  const auto key = [&survey](std::size_t i) {
+    const std::string& number = survey.points[i].number;
+    const bool digits = NumberValue(number) > 0 || number == "0";
+    return std::make_tuple(!digits, digits ? NumberValue(number) : 0, number);
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&key](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  std::vector<std::size_t> placeOf(order.size());
+  std::vector<sima::SurveyPoint> sorted;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    placeOf[order[k]] = k;
+    sorted.push_back(std::move(survey.points[order[k]]));
+  }
+  survey.points = std::move(sorted);
+  for (sima::Parcel& parcel : survey.parcels) {
+    for (std::size_t& corner : parcel.corners)
+      corner = placeOf[corner];
+  }
 }
 
 }  // namespace
@@ -346,6 +373,7 @@ SurveyOut SurveyOfParcels(const cad::Document& document, std::optional<std::stri
     if (parcel.corners.size() >= 3)
       out.survey.parcels.push_back(std::move(parcel));
   }
+  SortPointsByNumber(out.survey);
   return out;
 }
 

@@ -58,7 +58,8 @@ struct SurveyOut {
 
 // The closed lightweight polylines of model space (on `layer` only, when given; compared as a
 // CAD compares layer names) as parcels, in drawing order. Corners at the same millimetre are one
-// point; a point keeps the number it carries unless another place already has it.
+// point; a point keeps the number it carries unless another place already has it. The points go
+// in the order of their numbers.
 SurveyOut SurveyOfParcels(const cad::Document& document, std::optional<std::string_view> layer,
                           const SimaDrawing& settings);
 
