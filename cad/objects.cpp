@@ -237,6 +237,11 @@ Text Block::AddText(std::string_view text, const Point& insertion, double height
                                         Value::Double(height)}),
                        "AddText"));
 }
+
+Entity Block::AddPoint(const Point& position) const {
+  return Entity(ObjectOf(Call("AddPoint", {PointToValue(position)}), "AddPoint"));
+}
+
 Circle Block::AddCircle(const Point& center, double radius) const {
   return Circle(
       ObjectOf(Call("AddCircle", {PointToValue(center), Value::Double(radius)}), "AddCircle"));

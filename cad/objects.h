@@ -182,6 +182,7 @@ class Block : public Wrapper {
   Line AddLine(const Point& start, const Point& end) const;
   Text AddText(std::string_view text, const Point& insertion, double height) const;
   Circle AddCircle(const Point& center, double radius) const;
+  Entity AddPoint(const Point& position) const;
   // A lightweight polyline through the plan points x0, y0, x1, y1, ... (at least two vertices).
   Polyline AddLightWeightPolyline(const std::vector<double>& coordinates) const;
   // A reference to the named block at `point`, with scale factors and rotation (radians).

@@ -12,6 +12,7 @@
 #include "cli/output.h"
 #include "cli/script.h"
 #include "cli/session.h"
+#include "cli/sima.h"
 #include "cli/table.h"
 #include "commands/common.h"
 
@@ -287,6 +288,38 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                      "Settings file (decimals, rounding, scale)");
   coords->add_flag("--csv", coordsArgs.csv, "Comma-separated values instead of aligned columns");
 
+  // Survey coordinates in and out.
+  CLI::App* simaCommand =
+      app.add_subcommand("sima", "Survey coordinates in the SIMA format (.sim) in and out");
+  simaCommand->require_subcommand(1);
+  CoordinateImportArgs simaImport;
+  CLI::App* simaImportCommand = simaCommand->add_subcommand(
+      "import", "Draw the points and parcels of a SIMA file into a new drawing or a given one");
+  CoordinateImportArgs csvImport;
+  csvImport.kind = CoordinateFile::kCsv;
+  CLI::App* csvCommand = app.add_subcommand("csv", "Survey points in CSV files (name,X,Y[,H]) in");
+  csvCommand->require_subcommand(1);
+  CLI::App* csvImportCommand = csvCommand->add_subcommand(
+      "import", "Draw the points of a CSV file into a new drawing or a given one");
+  for (auto [command, args] :
+       {std::pair{simaImportCommand, &simaImport}, std::pair{csvImportCommand, &csvImport}}) {
+    command->add_option("IN", args->input, "The coordinate file")->required();
+    command->add_option("--out", args->out, "The resulting drawing (DXF)")->required();
+    command->add_option("--into", args->into,
+                        "The drawing to add them to (default: a new drawing)");
+    command->add_option("--settings", args->settings,
+                        "Settings file (scale, name height, the layers SimaTen_Layer and "
+                        "SimaKakuchi_Layer)");
+  }
+  SimaExportArgs simaExport;
+  CLI::App* simaExportCommand = simaCommand->add_subcommand(
+      "export", "Write every closed polyline of a drawing as a parcel of a SIMA file");
+  simaExportCommand->add_option("DRAWING", simaExport.drawing, "The drawing (DXF)")->required();
+  simaExportCommand->add_option("--out", simaExport.out, "The SIMA file to write")->required();
+  simaExportCommand->add_option("--layer", simaExport.layer,
+                                "Only the closed polylines on this layer");
+  simaExportCommand->add_option("--settings", simaExport.settings, "Settings file (scale)");
+
   std::vector<const char*> argv;
   for (const std::string& a : args)
     argv.push_back(a.c_str());
@@ -304,6 +337,12 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       return Run(run, out, err);
     if (coords->parsed())
       return Coords(coordsArgs, out, err);
+    if (simaImportCommand->parsed())
+      return ImportCoordinates(simaImport, out, err);
+    if (csvImportCommand->parsed())
+      return ImportCoordinates(csvImport, out, err);
+    if (simaExportCommand->parsed())
+      return ExportSima(simaExport, out, err);
     return Table(tableDrawing, tableSettings, csv, out, err);
   } catch (const UsageError& e) {
     out.flush();

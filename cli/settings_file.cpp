@@ -1,7 +1,5 @@
 #include "cli/settings_file.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/code_page.h"
 #include "base/utf8.h"
 #include "cli/errors.h"
 
@@ -71,28 +70,15 @@ std::optional<std::size_t> FirstBadUtf8(std::string_view s) {
   return std::nullopt;
 }
 
-struct IconvCloser {
-  void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-
 // Code page 932 as Windows extends Shift_JIS; a byte sequence it does not define is refused.
 std::string FromCodePage932(std::string_view bytes) {
-  const iconv_t opened = iconv_open("UTF-8", "CP932");
-  if (opened == reinterpret_cast<iconv_t>(-1))
-    throw std::runtime_error("the code page CP932 is not available (iconv)");
-  const std::unique_ptr<void, IconvCloser> cd(opened);
-  std::string in(bytes);
-  std::string out(in.size() * 3 + 4, '\0');
-  char* inPtr = in.data();
-  std::size_t inLeft = in.size();
-  char* outPtr = out.data();
-  std::size_t outLeft = out.size();
-  if (iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-    const auto offset = static_cast<std::size_t>(inPtr - in.data());
-    throw SettingsDecodeError(LineAt(bytes, offset),
-                              "bytes that are neither UTF-8 nor code page 932");
-  }
-  out.resize(out.size() - outLeft);
+  const std::unique_ptr<CodePage> cp932 = CodePage::Open("CP932");
+  if (!cp932)
+    throw std::runtime_error("the code page CP932 is not available");
+  std::string out;
+  cp932->DecodeInto(bytes, out);
+  if (const std::size_t bad = FirstEscapedByte(out); bad != std::string::npos)
+    throw SettingsDecodeError(LineAt(out, bad), "bytes that are neither UTF-8 nor code page 932");
   return out;
 }
 

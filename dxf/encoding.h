@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/code_page.h"
+
 namespace trivane::dxf {
 
-// Converts tag values between a file's bytes and UTF-8 (glibc iconv underneath; on Windows the
-// system's code-page tables, MultiByteToWideChar and WideCharToMultiByte).
+// Converts tag values between a file's bytes and UTF-8 (base/code_page.h underneath).
 //
 // Lossless both ways: bytes the code page does not define are carried as the code points
 // U+DC80..U+DCFF (one per byte, the "surrogate escape" scheme) and written back as the same
@@ -39,8 +40,7 @@ class Codec {
   void AppendEncoded(std::string& out, std::string_view utf8);
 
  private:
-  struct Handles;
-  std::unique_ptr<Handles> handles_;
+  std::unique_ptr<CodePage> codePage_;
   bool utf8_ = false;
   bool fallback_ = false;
 };

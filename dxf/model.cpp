@@ -13,6 +13,7 @@
 #include "dxf/entities/leader.h"
 #include "dxf/entities/line.h"
 #include "dxf/entities/lwpolyline.h"
+#include "dxf/entities/point.h"
 #include "dxf/entities/polyline.h"
 #include "dxf/entities/text.h"
 #include "dxf/number_format.h"
@@ -367,6 +368,10 @@ std::optional<CircleData> AsCircle(const Entity& e) {
   return Read(entities::kCircle, e);
 }
 
+std::optional<PointData> AsPoint(const Entity& e) {
+  return Read(entities::kPoint, e);
+}
+
 std::optional<InsertData> AsInsert(const Entity& e) {
   return Read(entities::kInsert, e);
 }
@@ -437,6 +442,10 @@ void Update(Entity& e, const CircleData& d) {
   Write(entities::kCircle, e, d);
 }
 
+void Update(Entity& e, const PointData& d) {
+  Write(entities::kPoint, e, d);
+}
+
 void Update(Entity& e, const InsertData& d) {
   Write(entities::kInsert, e, d);
 }
@@ -494,6 +503,10 @@ Entity NewEntity(const Document& doc, const TextData& d, const Properties& props
 
 Entity NewEntity(const Document& doc, const CircleData& d, const Properties& props) {
   return Make(doc, entities::kCircle, d, props);
+}
+
+Entity NewEntity(const Document& doc, const PointData& d, const Properties& props) {
+  return Make(doc, entities::kPoint, d, props);
 }
 
 Entity NewEntity(const Document& doc, const InsertData& d, const Properties& props) {

@@ -82,6 +82,11 @@ struct CircleData {
   friend bool operator==(const CircleData&, const CircleData&) = default;
 };
 
+struct PointData {
+  Point position;  // 10/20/30
+  friend bool operator==(const PointData&, const PointData&) = default;
+};
+
 struct InsertData {
   std::string name;              // 2: the block
   Point insertion;               // 10/20/30
@@ -134,6 +139,7 @@ std::optional<LineData> AsLine(const Entity& entity);
 std::optional<LwPolylineData> AsLwPolyline(const Entity& entity);
 std::optional<TextData> AsText(const Entity& entity);
 std::optional<CircleData> AsCircle(const Entity& entity);
+std::optional<PointData> AsPoint(const Entity& entity);
 std::optional<InsertData> AsInsert(const Entity& entity);
 std::optional<LeaderData> AsLeader(const Entity& entity);
 std::optional<LayerData> AsLayer(const Entity& layerRecord);
@@ -161,6 +167,7 @@ void Update(Entity& entity, const LineData& data);
 void Update(Entity& entity, const LwPolylineData& data);
 void Update(Entity& entity, const TextData& data);
 void Update(Entity& entity, const CircleData& data);
+void Update(Entity& entity, const PointData& data);
 void Update(Entity& entity, const InsertData& data);
 void Update(Entity& entity, const LeaderData& data);
 void Update(Entity& layerRecord, const LayerData& data);
@@ -177,6 +184,7 @@ Entity NewEntity(const Document& doc, const LineData& data, const Properties& pr
 Entity NewEntity(const Document& doc, const LwPolylineData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const TextData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const CircleData& data, const Properties& props = {});
+Entity NewEntity(const Document& doc, const PointData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const InsertData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const LeaderData& data, const Properties& props = {});
 // A POLYLINE's records: the head (its vertices are records of their own), a VERTEX at (0, 0)

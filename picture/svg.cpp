@@ -336,6 +336,10 @@ class Painter {
             DrawText(s, t, *colour);
           } else if constexpr (std::is_same_v<T, LeaderShape>) {
             DrawLeader(s, t, *colour);
+          } else if constexpr (std::is_same_v<T, PointShape>) {
+            const Point p = t.Apply(s.position);
+            out_ += "<circle cx=\"" + Num(X(p.x)) + "\" cy=\"" + Num(Y(p.y)) +
+                    "\" r=\"0.5\" fill=\"" + *colour + "\" stroke=\"none\"/>\n";
           } else {
             const BlockRecord* block = d_.FindBlock(s.block);
             if (!block || depth >= kMaxPictureDepth)

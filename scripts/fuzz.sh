@@ -7,7 +7,7 @@
 # fixed, so that the normal test suite replays it.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 600 seconds, every target)
-#   targets: dxf settings script target_cad_list trace split
+#   targets: dxf settings script target_cad_list trace split sima
 #
 # Exit status 0 when every target ran its time without a finding.
 set -euo pipefail
@@ -17,7 +17,7 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(dxf settings script target_cad_list trace split)
+  targets=(dxf settings script target_cad_list trace split sima)
 fi
 
 bash scripts/deps.sh test

@@ -374,6 +374,14 @@ class EntityObject final : public HostObject {
     return std::nullopt;
   }
 
+  std::optional<Value> Member(Request& r, Entity&, PointShape& p) {
+    if (r.Reads("Coordinates"))
+      return Read(r, PointValue(p.position));
+    if (r.Writes("Coordinates"))
+      return Write(p.position = r.args.Coordinates(0));
+    return std::nullopt;
+  }
+
   std::optional<Value> Member(Request& r, Entity&, CircleShape& c) {
     if (r.Reads("Center"))
       return Read(r, PointValue(c.center));

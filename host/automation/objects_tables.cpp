@@ -149,6 +149,10 @@ class BlockObject final : public HostObject {
         r.Fail("the text height must be positive", cad::kErrorInvalidArg);
       return Added(std::move(t));
     }
+    if (r.Calls("AddPoint")) {
+      r.args.Expect(1, 1);
+      return Added(PointShape{r.args.Coordinates(0)});
+    }
     if (r.Calls("AddCircle")) {
       r.args.Expect(2, 2);
       CircleShape c{r.args.Coordinates(0), r.args.Number(1)};

@@ -47,6 +47,8 @@ std::optional<Shape> ConvertShape(const dxf::Document& doc, const std::vector<dx
   }
   if (auto circle = dxf::AsCircle(r))
     return ShapeOf(*circle);
+  if (auto point = dxf::AsPoint(r))
+    return ShapeOf(*point);
   if (auto insert = dxf::AsInsert(r)) {
     if (dxf::GetInt(r, 70, 1) > 1 || dxf::GetInt(r, 71, 1) > 1)
       return std::nullopt;  // an array of references (MINSERT)

@@ -170,6 +170,8 @@ bool SameShape(const Shape& a, const Shape& b) {
                  x.widthFactor == y.widthFactor && x.style == y.style;
         } else if constexpr (std::is_same_v<T, CircleShape>) {
           return x.center == y.center && x.radius == y.radius;
+        } else if constexpr (std::is_same_v<T, PointShape>) {
+          return x.position == y.position;
         } else if constexpr (std::is_same_v<T, InsertShape>) {
           return x.block == y.block && x.insertion == y.insertion && x.xscale == y.xscale &&
                  x.yscale == y.yscale && x.zscale == y.zscale && x.rotation == y.rotation;
@@ -213,6 +215,10 @@ CircleShape ShapeOf(const dxf::CircleData& d) {
   return CircleShape{d.center, d.radius};
 }
 
+PointShape ShapeOf(const dxf::PointData& d) {
+  return PointShape{d.position};
+}
+
 InsertShape ShapeOf(const dxf::InsertData& d) {
   return InsertShape{d.name,   d.insertion, d.xScale,
                      d.yScale, d.zScale,    d.rotationDegrees / kDegreesPerRadian};
@@ -239,6 +245,10 @@ dxf::LineData DataOf(const LineShape& s) {
 
 dxf::CircleData DataOf(const CircleShape& s) {
   return dxf::CircleData{s.center, s.radius};
+}
+
+dxf::PointData DataOf(const PointShape& s) {
+  return dxf::PointData{s.position};
 }
 
 dxf::InsertData DataOf(const InsertShape& s) {

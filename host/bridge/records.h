@@ -44,11 +44,13 @@ const dxf::Entity* FindDimStyle(const dxf::Document& doc, std::string_view name)
 // DXF data: the same values, angles in radians in the drawing and in degrees in the file.
 LineShape ShapeOf(const dxf::LineData& d);
 CircleShape ShapeOf(const dxf::CircleData& d);
+PointShape ShapeOf(const dxf::PointData& d);
 InsertShape ShapeOf(const dxf::InsertData& d);
 // LWPOLYLINE and POLYLINE alike; the shape has no bulges when all are 0.
 PolylineShape ShapeOf(const dxf::LwPolylineData& d);
 dxf::LineData DataOf(const LineShape& s);
 dxf::CircleData DataOf(const CircleShape& s);
+dxf::PointData DataOf(const PointShape& s);
 dxf::InsertData DataOf(const InsertShape& s);
 dxf::LwPolylineData DataOf(const PolylineShape& s);
 

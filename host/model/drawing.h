@@ -140,6 +140,11 @@ struct CircleShape {
   double radius = 0.0;
 };
 
+// A point entity: a surveyed point.
+struct PointShape {
+  Point position;
+};
+
 // A block reference: the named block placed at `insertion`, scaled, then rotated about it.
 struct InsertShape {
   std::string block;
@@ -158,8 +163,8 @@ struct LeaderShape {
   std::string arrowBlock;
 };
 
-using Shape =
-    std::variant<LineShape, PolylineShape, TextShape, CircleShape, InsertShape, LeaderShape>;
+using Shape = std::variant<LineShape, PolylineShape, TextShape, CircleShape, InsertShape,
+                           LeaderShape, PointShape>;
 
 struct Entity {
   Shape shape;

@@ -141,6 +141,9 @@ void AppendPrimitives(const Drawing& d, const Entity& e, int depth, std::vector<
                    for (std::size_t i = 0; i + 1 < l.vertices.size(); ++i)
                      out.push_back(SegmentPrimitive{l.vertices[i], l.vertices[i + 1]});
                  },
+                 [&](const PointShape& p) {
+                   out.push_back(SegmentPrimitive{p.position, p.position});
+                 },
              },
              e.shape);
 }
@@ -549,20 +552,22 @@ void ApplyPlacement(Entity& e, const Placement& pl) {
                      v = pl.Apply(v);
                    l.arrowSize *= pl.scale;
                  },
+                 [&](PointShape& p) { p.position = pl.Apply(p.position); },
              },
              e.shape);
   e.modified = true;
 }
 
 std::string_view DxfTypeName(const Entity& e) {
-  static constexpr std::string_view kNames[] = {"LINE",   "LWPOLYLINE", "TEXT",
-                                                "CIRCLE", "INSERT",     "LEADER"};
+  static constexpr std::string_view kNames[] = {"LINE",   "LWPOLYLINE", "TEXT", "CIRCLE",
+                                                "INSERT", "LEADER",     "POINT"};
   return kNames[e.shape.index()];
 }
 
 std::string_view AutomationName(const Entity& e) {
   static constexpr std::string_view kNames[] = {"AcDbLine",   "AcDbPolyline",       "AcDbText",
-                                                "AcDbCircle", "AcDbBlockReference", "AcDbLeader"};
+                                                "AcDbCircle", "AcDbBlockReference", "AcDbLeader",
+                                                "AcDbPoint"};
   return kNames[e.shape.index()];
 }
 

@@ -100,10 +100,10 @@ struct Placement {
 // and reference rotations turn) and marks it modified.
 void ApplyPlacement(Entity& e, const Placement& p);
 
-// The DXF type name of an entity: LINE, LWPOLYLINE, TEXT, CIRCLE, INSERT, LEADER.
+// The DXF type name of an entity: LINE, LWPOLYLINE, TEXT, CIRCLE, INSERT, LEADER, POINT.
 std::string_view DxfTypeName(const Entity& e);
 // The automation class name: AcDbLine, AcDbPolyline, AcDbText, AcDbCircle, AcDbBlockReference,
-// AcDbLeader.
+// AcDbLeader, AcDbPoint.
 std::string_view AutomationName(const Entity& e);
 
 // Puts p on the snap grid SNAPBASE + (i * SNAPUNIT.x, j * SNAPUNIT.y); z is kept. A spacing that is

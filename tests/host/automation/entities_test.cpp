@@ -257,6 +257,8 @@ TEST_F(Members, ValuesOfTheWrongTypeFailNamingTheMember) {
       {"AddText", {Value::Text("12"), p, Value::Text("300")}, cad::kErrorTypeMismatch},
       {"AddText", {Value::Text("12"), p, Value::Double(0)}, cad::kErrorInvalidArg},
       {"AddCircle", {p, Value::Double(-1)}, cad::kErrorInvalidArg},
+      {"AddPoint", {Value::Text("1,2")}, cad::kErrorTypeMismatch},
+      {"AddPoint", {p, p}, cad::kErrorBadArgCount},
       {"AddArc", {p, Value::Double(1)}, cad::kErrorUnknownMember},
   };
   for (const Case& c : cases) {
@@ -270,6 +272,19 @@ TEST_F(Members, ValuesOfTheWrongTypeFailNamingTheMember) {
                         "EntityName", cad::kErrorUnknownMember);
   ExpectAutomationError([&] { cad::GetProperty(*line.object(), "Radius"); }, "Radius",
                         cad::kErrorUnknownMember);
+}
+
+// A point entity, as a CAD answers for one: its class, its position as Coordinates, moved by
+// writing them.
+TEST_F(Members, APointIsItsCoordinates) {
+  const cad::Entity point = ms.AddPoint({1.5, -2.0, 3.0});
+  EXPECT_EQ(point.EntityName(), "AcDbPoint");
+  EXPECT_EQ(cad::GetProperty(*point.object(), "Coordinates"), cad::PointToValue({1.5, -2.0, 3.0}));
+  cad::PutProperty(*point.object(), "Coordinates", cad::PointToValue({4, 5, 0}));
+  const Entity* e = host->drawing().FindEntity(point.ObjectID());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(std::get<PointShape>(e->shape).position, (Point{4, 5, 0}));
+  EXPECT_EQ(DxfTypeName(*e), "POINT");
 }
 
 TEST_F(Members, NamesCompareWithoutCaseAsLateBindingDoes) {

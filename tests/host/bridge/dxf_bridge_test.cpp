@@ -255,6 +255,7 @@ Drawing EveryKind() {
   d.AddEntity(std::move(text));
   d.AddEntity(Made(CircleShape{{20, 10, 0}, 3.0}));
   d.AddEntity(Made(LeaderShape{{{20, 10, 0}, {50, 40, 0}}, 4.0, true, ""}));
+  d.AddEntity(Made(PointShape{{12.5, -7.25, 3.5}}, "三角形"));
   const ObjectId block = d.AddBlock("MARK", {0, 0, 0}).id;
   d.AddEntity(Made(CircleShape{{0, 0, 0}, 1.0}), block);
   d.AddEntity(Made(InsertShape{"MARK", {60, 60, 0}, 2, 2, 2, 0.3}));
@@ -274,7 +275,13 @@ TEST(DxfNewDrawing, SavedFromScratchPassesTheAuditAndReadsBack) {
   std::map<std::size_t, int> kinds;
   for (const auto& [id, e] : again.entities)
     ++kinds[e.shape.index()];
-  EXPECT_EQ(kinds, (std::map<std::size_t, int>{{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 1}, {5, 1}}));
+  EXPECT_EQ(kinds,
+            (std::map<std::size_t, int>{{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 1}, {5, 1}, {6, 1}}));
+  const ObjectId point =
+      FindEntity<PointShape>(again, [](const Entity&, const PointShape&) { return true; });
+  ASSERT_NE(point, 0);
+  EXPECT_EQ(std::get<PointShape>(again.FindEntity(point)->shape).position,
+            (Point{12.5, -7.25, 3.5}));
   const TextShape* text = FindText(again, "三角形 No.1");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->alignment, 10);
