@@ -216,7 +216,7 @@ void MainWindowView::LayOutPages() {
   if (pages_.empty())
     return;
   HWND tabs = GetParent(natives_[pages_.front()]);
-  // The four tabs belong on one row: a second row would take the height the pages need. Where the
+  // The tabs belong on one row: a second row would take the height the pages need. Where the
   // font makes them too wide for it, the space beside each caption shrinks first.
   for (int padding = 5; padding >= 1 && SendMessageW(tabs, TCM_GETROWCOUNT, 0, 0) > 1; --padding) {
     SendMessageW(tabs, TCM_SETPADDING, 0, MAKELPARAM(padding, 3));

@@ -1,7 +1,7 @@
 // The tool window as native controls: every control of the window model with its class, text,
 // state, place and font; the user's clicks, keys and typing reaching the model and the model's
 // changes reaching the screen; the default error box; a command driven from its button through
-// real COM; and pictures of the four pages.
+// real COM; and pictures of the five pages.
 #include <gtest/gtest.h>
 
 #include "cad/com/win.h"
@@ -210,14 +210,19 @@ TEST_F(WindowTest, TheWindowIsASmallToolWindowOnTop) {
 // From the user to the model and back
 
 TEST_F(WindowTest, PagesAreShownByTheirTabs) {
-  for (int page : {1, 2, 3, 0}) {
+  for (int page : {1, 2, 3, 4, 0}) {
     SCOPED_TRACE(page);
     ShowPage(page);
     EXPECT_EQ(Form().ActivePage(), page);
-    const char* names[] = {"TabSheet2", "TabSheet3", "TabSheet4", "TabSheet1"};
-    for (int k = 0; k < 4; ++k)
+    const char* names[] = {"TabSheet2", "TabSheet3", "TabSheet4", "TabSheet1", "TabSheet5"};
+    for (int k = 0; k < 5; ++k)
       EXPECT_EQ(IsWindowVisible(Native(names[k])) != FALSE, k == page) << names[k];
   }
+}
+
+// The five tabs stay on one row: a second row would take the height the pages need.
+TEST_F(WindowTest, TheTabsTakeOneRow) {
+  EXPECT_EQ(SendMessageW(Native("PageControl1"), TCM_GETROWCOUNT, 0, 0), 1);
 }
 
 TEST_F(WindowTest, ChoosingTheMethodRenamesThePageAndSwapsTheWidthFields) {
@@ -787,7 +792,7 @@ TEST_F(WindowTest, PicturesOfThePages) {
   const std::filesystem::path folder = PictureFolder();
   if (folder.empty())
     GTEST_SKIP() << "TRIVANE_SCREENSHOT_DIR is not set";
-  for (int page = 0; page < 4; ++page) {
+  for (int page = 0; page < 5; ++page) {
     ShowPage(page);
     RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     Pump();
