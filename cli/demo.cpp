@@ -37,7 +37,8 @@ std::string DemoScript() {
          "point 44000,30000\n";
 }
 
-DemoResult RunDemo(const std::filesystem::path& folder, std::ostream& transcript) {
+DemoResult RunDemo(const std::filesystem::path& folder, std::ostream& transcript,
+                   const DemoPrint& print) {
   Session session({}, transcript);
   session.SetDrawing(DemoParcelDrawing());
   session.Play(ParseScript(DemoScript(), "demo"));
@@ -55,10 +56,15 @@ DemoResult RunDemo(const std::filesystem::path& folder, std::ostream& transcript
     result.png = folder / "demo.png";
     WritePng(session.drawing(), *result.png);
   }
+  if (PdfAvailable() || print.tiff)
+    result.page = LayOutPdf(session.drawing(), print.options, print.tiff ? "--tiff" : "--pdf");
   if (PdfAvailable()) {
-    result.page = LayOutPdf(session.drawing(), {});
     result.pdf = folder / "demo.pdf";
     WritePdf(session.drawing(), *result.pdf, result.page);
+  }
+  if (print.tiff) {
+    result.tiff = *print.tiff;
+    WriteTiff(session.drawing(), *result.tiff, result.page);
   }
   return result;
 }

@@ -668,7 +668,11 @@ TEST_F(CliTest, PdfPrintsAtTheScaleThatFitsOrSaysWhichWould) {
        2,
        "trivane: --pdf: the drawing (10.00 m by 10.00 m) does not fit on A4 at 1/50; 1/100 fits"},
       {"unknown paper", {"--pdf", pdf, "--paper", "A5"}, 2, "--paper"},
-      {"scale without a PDF", {"--scale", "100"}, 2, "--scale requires --pdf"},
+      {"on B4", {"--pdf", pdf, "--paper", "b4"}, 0, "(1/100, B4 portrait)"},
+      {"scale without a print",
+       {"--scale", "100"},
+       2,
+       "--paper and --scale go with --pdf or --tiff"},
       {"scale of nothing", {"--pdf", pdf, "--scale", "0"}, 2, "--scale"},
   };
   for (const PdfCase& c : cases) {
