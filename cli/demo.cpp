@@ -46,6 +46,10 @@ DemoResult RunDemo(const std::filesystem::path& folder, std::ostream& transcript
   DemoResult result;
   result.summary = session.Summarise();
   result.table = SessionAreaTable(session, DrawingTriangleRecords(session));
+  // The print is laid out before anything is written: a scale at which the drawing does not fit
+  // writes nothing.
+  if (PdfAvailable() || print.tiff)
+    result.page = LayOutPdf(session.drawing(), print.options, print.tiff ? "--tiff" : "--pdf");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   result.dxf = folder / "demo.dxf";
@@ -56,8 +60,6 @@ DemoResult RunDemo(const std::filesystem::path& folder, std::ostream& transcript
     result.png = folder / "demo.png";
     WritePng(session.drawing(), *result.png);
   }
-  if (PdfAvailable() || print.tiff)
-    result.page = LayOutPdf(session.drawing(), print.options, print.tiff ? "--tiff" : "--pdf");
   if (PdfAvailable()) {
     result.pdf = folder / "demo.pdf";
     WritePdf(session.drawing(), *result.pdf, result.page);
