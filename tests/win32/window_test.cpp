@@ -88,7 +88,12 @@ LONG_PTR Style(HWND window) {
 
 TEST_F(WindowTest, EveryControlOfTheModelIsANativeControl) {
   const std::vector<Control>& controls = Form().Controls();
-  const std::vector<HWND> all = Descendants(Window());
+  std::vector<HWND> all = Descendants(Window());
+  // The tab control's own arrows, made while its tabs were measured and hidden since they fit.
+  std::erase_if(all, [&](HWND w) {
+    return GetParent(w) == Native("PageControl1") &&
+           _wcsicmp(ClassName(w).c_str(), UPDOWN_CLASSW) == 0 && !IsWindowVisible(w);
+  });
   std::size_t items = 0;
   for (const Control& c : controls)
     items += c.kind == K::RadioGroup ? c.items.size() : 0;
@@ -181,7 +186,7 @@ TEST_F(WindowTest, HintsAreTooltips) {
     SendMessageW(tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
     EXPECT_EQ(Narrow(text), c.hint);
   }
-  EXPECT_EQ(hints, 14);
+  EXPECT_EQ(hints, 19);
   EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), hints);
 }
 
@@ -220,9 +225,20 @@ TEST_F(WindowTest, PagesAreShownByTheirTabs) {
   }
 }
 
-// The five tabs stay on one row: a second row would take the height the pages need.
+// The five tabs stand on one row, each as wide as its caption: a second row would take the height
+// the pages need.
 TEST_F(WindowTest, TheTabsTakeOneRow) {
-  EXPECT_EQ(SendMessageW(Native("PageControl1"), TCM_GETROWCOUNT, 0, 0), 1);
+  const HWND tabs = Native("PageControl1");
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETROWCOUNT, 0, 0), 1);
+  EXPECT_EQ(Style(tabs) & TCS_MULTILINE, 0);
+  // The last tab is in sight: no tab needs the arrows.
+  RECT client{};
+  RECT last{};
+  GetClientRect(tabs, &client);
+  EXPECT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&last)));
+  EXPECT_LE(last.right, client.right);
+  const HWND arrows = FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr);
+  EXPECT_TRUE(arrows == nullptr || !IsWindowVisible(arrows));
 }
 
 TEST_F(WindowTest, ChoosingTheMethodRenamesThePageAndSwapsTheWidthFields) {
