@@ -111,6 +111,7 @@ std::vector<Control> MainWindowControls() {
   l.Add(K::Page, "TabSheet3", "PageControl1", {4, 24, 177, 235}, " 設定1");
   l.Add(K::Page, "TabSheet4", "PageControl1", {4, 24, 177, 235}, " 設定2");
   l.Add(K::Page, "TabSheet1", "PageControl1", {4, 24, 177, 235}, " ﾂｰﾙ");
+  l.Add(K::Page, "TabSheet5", "PageControl1", {4, 24, 177, 235}, " 登記");
 
   // Page " ﾍﾛﾝ ": the area method, the next number and the commands.
   {
@@ -290,6 +291,31 @@ std::vector<Control> MainWindowControls() {
         .tabStop = false;
     l.Add(K::Label, "Label11", "GroupBox12", {6, 44, 40, 12}, "Trivane");
     l.Add(K::Label, "Label16", "GroupBox12", {52, 44, 110, 12}, "Build 2024.02.21");
+  }
+
+  // Page " 登記": what the land registry asks of the coordinate table, all off by default.
+  {
+    Control& category = l.Add(K::RadioGroup, "RadioGroup2", "TabSheet5", {2, 2, 173, 56}, "地目");
+    category.items = {"宅地・鉱泉地", "その他"};
+    category.itemIndex = 0;
+    category.hint = "その他の地目で10㎡を超える地積は1㎡未満を切り捨てる";
+
+    l.Add(K::GroupBox, "GroupBox16", "TabSheet5", {2, 62, 173, 63}, "座標求積表");
+    Control& zone =
+        l.LabelledEdit("Label20", "Edit25", "GroupBox16", 15, 54, 66, 98, 20, "座標系", "");
+    zone.imeClosed = true;
+    zone.hint = "空欄: 記入しない　0: 任意座標系　1～19: 公共座標の系";
+    Control& sides = l.Add(K::CheckBox, "CheckBox6", "GroupBox16", {8, 40, 160, 17}, "辺長を記入");
+    sides.hint = "各点から次の点までの距離の列を加える";
+
+    l.Add(K::GroupBox, "GroupBox17", "TabSheet5", {2, 129, 173, 63}, "公差");
+    Control& registered =
+        l.LabelledEdit("Label21", "Edit26", "GroupBox17", 15, 54, 66, 98, 20, "登記地積", "");
+    registered.imeClosed = true;
+    registered.hint = "座標求積の面積と比べる登記地積（㎡）。空欄: 比べない";
+    Control& accuracy =
+        l.LabelledEdit("Label22", "Edit27", "GroupBox17", 37, 54, 66, 98, 20, "精度区分", "");
+    accuracy.hint = "甲一、甲二、甲三、乙一、乙二、乙三";
   }
   return std::move(l).Finish();
 }

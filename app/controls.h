@@ -81,9 +81,9 @@ inline constexpr int kShiftJisCharset = 128;
 // commands number nothing at it.
 inline constexpr int kMaxTriangleNumber = commands::kTopTriangleNumber;
 
-// Every control of the tool window with its design-time state: PageControl1, its four pages in
-// tab order (TabSheet2 " ﾍﾛﾝ ", TabSheet3 " 設定1", TabSheet4 " 設定2", TabSheet1 " ﾂｰﾙ"), and
-// the controls of each page.
+// Every control of the tool window with its design-time state: PageControl1, its five pages in
+// tab order (TabSheet2 " ﾍﾛﾝ ", TabSheet3 " 設定1", TabSheet4 " 設定2", TabSheet1 " ﾂｰﾙ",
+// TabSheet5 " 登記"), and the controls of each page.
 std::vector<Control> MainWindowControls();
 
 // The controls of the target-CAD dialog ("ターゲット CAD", client 315 × 307, font Tahoma 11

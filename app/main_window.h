@@ -68,7 +68,7 @@ class TForm1 final : public commands::ToolWindow {
   int Left() const { return left_; }
   int Top() const { return top_; }
   void MoveTo(int left, int top);
-  // The page shown: 0 " ﾍﾛﾝ " (TabSheet2), 1 " 設定1", 2 " 設定2", 3 " ﾂｰﾙ".
+  // The page shown: 0 " ﾍﾛﾝ " (TabSheet2), 1 " 設定1", 2 " 設定2", 3 " ﾂｰﾙ", 4 " 登記".
   int ActivePage() const { return ItemIndex("PageControl1"); }
   const std::string& Focused() const { return focused_; }
   void SetFocus(std::string_view control);

@@ -235,7 +235,7 @@ using N = commands::NumberSettings;
 // into the edits beside them as powers of ten (the multiplier's edit can be typed into too).
 struct CommandField {
   std::variant<std::monostate, std::string S::*, commands::DecimalText S::*, bool S::*,
-               AreaMethod S::*>
+               AreaMethod S::*, LandCategory S::*>
       member;
   std::string_view shownIn = {};
 };
@@ -323,6 +323,11 @@ const KeyRow kKeys[] = {
     {kTrivane, "Haba2", Slot::Edit, "Edit20", {&S::baseHeightWidths}, "1500,3000,3000,4500"},
     {kTrivane, "UseTextStyle", Slot::CheckBox, "CheckBox4", {}, {}, 1},
     {kTrivane, "Keizoku", Slot::CheckBox, "CheckBox5", {&S::wellShaped}, {}, 0},
+    {kTrivane, "Chimoku", Slot::RadioGroup, "RadioGroup2", {&S::landCategory}, {}, 0},
+    {kTrivane, "Zahyoukei", Slot::Edit, "Edit25", {&S::coordinateSystem}, ""},
+    {kTrivane, "Henchou", Slot::CheckBox, "CheckBox6", {&S::sideLengths}, {}, 0},
+    {kTrivane, "Toukimenseki", Slot::Edit, "Edit26", {&S::registeredArea}, ""},
+    {kTrivane, "Seidokubun", Slot::Edit, "Edit27", {&S::accuracyClass}, ""},
     {kTrivane, "ProgId", Slot::ProgId},
     {kTrivane, "cadName", Slot::CadName},
 };
@@ -358,6 +363,9 @@ commands::CommandSettings ReadCommandSettings(const TForm1& form) {
       s.** flag = form.Checked(control);
     else if (const auto* method = std::get_if<AreaMethod S::*>(&row.command.member))
       s.** method = form.ItemIndex(control) == 1 ? AreaMethod::kBaseHeight : AreaMethod::kHeron;
+    else if (const auto* category = std::get_if<LandCategory S::*>(&row.command.member))
+      s.** category =
+          form.ItemIndex(control) == 1 ? LandCategory::kOther : LandCategory::kResidential;
   }
   return s;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "base/text.h"
 #include "cli/coords.h"
 #include "cli/demo.h"
 #include "cli/errors.h"
@@ -15,6 +16,7 @@
 #include "cli/sima.h"
 #include "cli/table.h"
 #include "commands/common.h"
+#include "geometry/registry.h"
 
 namespace trivane::cli {
 namespace {
@@ -35,6 +37,7 @@ struct RunArgs {
   std::optional<std::string> svg;
   std::optional<std::string> png;
   std::optional<std::string> pdf;
+  std::optional<std::string> tiff;
   std::string paper = "A4";
   std::optional<int> scale;
   std::optional<std::string> settings;
@@ -64,6 +67,9 @@ int Run(const RunArgs& a, std::ostream& out, std::ostream& err) {
     throw UsageError("--png: this build writes no PNG (librsvg and cairo were not found)");
   if (a.pdf && !PdfAvailable())
     throw UsageError("--pdf: this build writes no PDF (librsvg and cairo were not found)");
+  if (a.tiff && !TiffAvailable())
+    throw UsageError(
+        "--tiff: this build writes no TIFF (librsvg, cairo and libtiff were not found)");
   Session session(OptionsOf(a.settings, a.progId), out);
   ReportRepairs(session.LoadDrawing(a.drawing), a.drawing, err);
   const fs::path output = a.out ? fs::path(*a.out) : DefaultOutput(a.drawing);
@@ -76,17 +82,20 @@ int Run(const RunArgs& a, std::ostream& out, std::ostream& err) {
     OutputTarget(*a.png);
   if (a.pdf)
     OutputTarget(*a.pdf);
+  if (a.tiff)
+    OutputTarget(*a.tiff);
 
   // The calls of the script's commands, not those of starting the program and loading the drawing.
   session.host().ResetCallCounts();
   session.Play(script);
   out << session.Summarise().Describe() << "\n";
-  if (a.svg || a.png || a.pdf)
+  if (a.svg || a.png || a.pdf || a.tiff)
     CheckPicture(session.drawing());
   // The print is laid out before anything is written: a drawing that does not fit writes nothing.
   std::optional<picture::PrintLayout> page;
-  if (a.pdf)
-    page = LayOutPdf(session.drawing(), {*picture::PaperByName(a.paper), a.scale});
+  if (a.pdf || a.tiff)
+    page = LayOutPdf(session.drawing(), {*picture::PaperByName(a.paper), a.scale},
+                     a.pdf ? "--pdf" : "--tiff");
   WriteDxf(session.drawing(), output);
   out << "wrote " << PathText(output) << "\n";
   if (a.svg) {
@@ -97,9 +106,14 @@ int Run(const RunArgs& a, std::ostream& out, std::ostream& err) {
     WritePng(session.drawing(), *a.png);
     out << "wrote " << PathText(*a.png) << "\n";
   }
-  if (page) {
+  if (a.pdf) {
     WritePdf(session.drawing(), *a.pdf, *page);
     out << "wrote " << PathText(*a.pdf) << " (" << DescribeLayout(*page) << ")\n";
+  }
+  if (a.tiff) {
+    WriteTiff(session.drawing(), *a.tiff, *page);
+    out << "wrote " << PathText(*a.tiff) << " (" << DescribeLayout(*page) << ", "
+        << picture::kTiffDotsPerInch << " dpi)\n";
   }
   if (a.calls) {
     out.flush();
@@ -144,8 +158,24 @@ struct CoordsArgs {
   std::optional<std::string> at;
   std::optional<std::string> polyline;
   std::optional<std::string> settings;
+  std::optional<std::string> registered;
+  std::optional<std::string> accuracyClass;
   bool csv = false;
 };
+
+// The registered area and class of the command line, checked before the drawing is read.
+RegistryOverrides CheckedOverrides(const CoordsArgs& a) {
+  if (a.registered) {
+    const std::optional<double> area = ParseDecimal(*a.registered);
+    if (!area || !(*area > 0.0))
+      throw UsageError("--registered: not an area in square metres above 0: " + *a.registered);
+  }
+  if (a.accuracyClass && !AccuracyClassByName(*a.accuracyClass)) {
+    throw UsageError("--class: not an accuracy class (甲一 甲二 甲三 乙一 乙二 乙三): " +
+                     *a.accuracyClass);
+  }
+  return {a.registered, a.accuracyClass};
+}
 
 int Coords(const CoordsArgs& a, std::ostream& out, std::ostream& err) {
   if (!a.at && !a.polyline)
@@ -154,12 +184,13 @@ int Coords(const CoordsArgs& a, std::ostream& out, std::ostream& err) {
   const std::optional<Point> point = ParsePoint(where);
   if (!point)
     throw UsageError(std::string(a.at ? "--at" : "--polyline") + ": not a point X,Y: " + where);
+  const RegistryOverrides overrides = CheckedOverrides(a);
   // The command's own lines are no output; its messages go to the error stream.
   std::ostringstream transcript;
   Session session(OptionsOf(a.settings, std::nullopt), transcript);
   session.LoadDrawing(a.drawing);
   const std::optional<CoordinateTableText> coords = SessionCoordinateTable(
-      session, *point, a.at ? ParcelBy::kPointInside : ParcelBy::kPolylinePick);
+      session, *point, a.at ? ParcelBy::kPointInside : ParcelBy::kPolylinePick, overrides);
   if (!coords) {
     std::istringstream lines(transcript.str());
     for (std::string line; std::getline(lines, line);) {
@@ -169,6 +200,11 @@ int Coords(const CoordsArgs& a, std::ostream& out, std::ostream& err) {
     return 1;
   }
   const bool csv = a.csv;
+  if (coords->title) {
+    AreaTableText title;
+    title.rows = {{*coords->title}};
+    out << (csv ? FormatCsv(title) : *coords->title + "\n");
+  }
   out << (csv ? FormatCsv(coords->table) : FormatAligned(coords->table));
   if (coords->coverage) {
     if (csv) {
@@ -186,11 +222,28 @@ int Coords(const CoordsArgs& a, std::ostream& out, std::ostream& err) {
       out << "\n" << commands::CoverageMessage(*coords->coverage) << "\n";
     }
   }
+  if (coords->tolerance) {
+    if (csv) {
+      const commands::ToleranceTexts t =
+          commands::ToleranceTextsOf(*coords->tolerance, coords->numbers);
+      AreaTableText figures;
+      figures.rows = {{"面積", t.area},         {"登記地積", t.registered}, {"差", t.difference},
+                      {"精度区分", t.accuracy}, {"公差", t.tolerance},      {"判定", t.verdict}};
+      out << "\r\n" << FormatCsv(figures);
+    } else {
+      out << "\n" << commands::ToleranceMessage(*coords->tolerance, coords->numbers) << "\n";
+    }
+  }
   return 0;
 }
 
-int Demo(const std::string& folder, std::ostream& out) {
-  const DemoResult demo = RunDemo(folder, out);
+int Demo(const std::string& folder, const DemoPrint& print, std::ostream& out) {
+  if (print.tiff && !TiffAvailable())
+    throw UsageError(
+        "--tiff: this build writes no TIFF (librsvg, cairo and libtiff were not found)");
+  if (print.tiff)
+    OutputTarget(*print.tiff);
+  const DemoResult demo = RunDemo(folder, out, print);
   out << "\n求積表\n" << FormatAligned(demo.table) << "\n";
   out << demo.summary.Describe() << "\n";
   out << "wrote " << PathText(demo.dxf) << "\n";
@@ -199,6 +252,10 @@ int Demo(const std::string& folder, std::ostream& out) {
     out << "wrote " << PathText(*demo.png) << "\n";
   if (demo.pdf)
     out << "wrote " << PathText(*demo.pdf) << " (" << DescribeLayout(demo.page) << ")\n";
+  if (demo.tiff) {
+    out << "wrote " << PathText(*demo.tiff) << " (" << DescribeLayout(demo.page) << ", "
+        << picture::kTiffDotsPerInch << " dpi)\n";
+  }
   return 0;
 }
 
@@ -221,6 +278,15 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       "Split and number a sample parcel, build its area table, write demo.dxf and demo.svg (and "
       "demo.png and the A4 print demo.pdf where the build can)");
   demo->add_option("--out", demoFolder, "Folder for the demo's files")->capture_default_str();
+  DemoPrint demoPrint;
+  std::string demoPaper = "A4";
+  demo->add_option("--tiff", demoPrint.tiff,
+                   "Also write the print as a TIFF for online filing (400 dpi, 1 bit, CCITT G4)");
+  demo->add_option("--paper", demoPaper, "The print's paper: A4, B4 or A3 (default A4)")
+      ->check(CLI::IsMember({"A4", "B4", "A3"}, CLI::ignore_case));
+  demo->add_option("--scale", demoPrint.options.scale,
+                   "The print's scale 1/N (default: the largest standard scale that fits)")
+      ->check(CLI::Range(1, 1000000));
 
   RunArgs run;
   CLI::App* runCommand =
@@ -231,17 +297,20 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                          "The resulting drawing (default: DRAWING's name with .out.dxf)");
   runCommand->add_option("--svg", run.svg, "Also write a picture of the result");
   runCommand->add_option("--png", run.png, "Also write a picture as PNG (where the build can)");
-  CLI::Option* pdf = runCommand->add_option(
-      "--pdf", run.pdf, "Also write a print at true scale as vector PDF (where the build can)");
-  runCommand->add_option("--paper", run.paper, "The PDF's paper: A4 or A3 (default A4)")
-      ->check(CLI::IsMember({"A4", "A3"}, CLI::ignore_case))
-      ->needs(pdf);
-  runCommand
-      ->add_option("--scale", run.scale,
-                   "The PDF's scale 1/N, drawing units in millimetres (default: the largest of "
-                   "1/100, 1/200, 1/250, 1/300, 1/500, 1/600, 1/1000 that fits)")
-      ->check(CLI::Range(1, 1000000))
-      ->needs(pdf);
+  runCommand->add_option("--pdf", run.pdf,
+                         "Also write a print at true scale as vector PDF (where the build can)");
+  runCommand->add_option("--tiff", run.tiff,
+                         "Also write the print as a TIFF for online filing: 400 dpi, 1 bit, CCITT "
+                         "Group 4 (where the build can)");
+  CLI::Option* paper =
+      runCommand->add_option("--paper", run.paper, "The print's paper: A4, B4 or A3 (default A4)")
+          ->check(CLI::IsMember({"A4", "B4", "A3"}, CLI::ignore_case));
+  CLI::Option* printScale =
+      runCommand
+          ->add_option("--scale", run.scale,
+                       "The print's scale 1/N, drawing units in millimetres (default: the largest "
+                       "of 1/100, 1/200, 1/250, 1/300, 1/500, 1/600, 1/1000 that fits)")
+          ->check(CLI::Range(1, 1000000));
   runCommand->add_option("--settings", run.settings,
                          "Settings file to start from (default: the built-in settings)");
   runCommand->add_option("--as", run.progId,
@@ -286,6 +355,15 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   at->excludes(polyline);
   coords->add_option("--settings", coordsArgs.settings,
                      "Settings file (decimals, rounding, scale)");
+  CLI::Option* registered = coords->add_option(
+      "--registered", coordsArgs.registered,
+      "The registered area (m²): prints the difference, the tolerance for --class and F = the "
+      "area, and 公差内 or 公差外");
+  CLI::Option* accuracyClass = coords->add_option(
+      "--class", coordsArgs.accuracyClass,
+      "The accuracy class of the tolerance: 甲一, 甲二, 甲三, 乙一, 乙二 or 乙三");
+  registered->needs(accuracyClass);
+  accuracyClass->needs(registered);
   coords->add_flag("--csv", coordsArgs.csv, "Comma-separated values instead of aligned columns");
 
   // Survey coordinates in and out.
@@ -331,10 +409,15 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   }
 
   try {
-    if (demo->parsed())
-      return Demo(demoFolder, out);
-    if (runCommand->parsed())
+    if (demo->parsed()) {
+      demoPrint.options.paper = *picture::PaperByName(demoPaper);
+      return Demo(demoFolder, demoPrint, out);
+    }
+    if (runCommand->parsed()) {
+      if ((paper->count() > 0 || printScale->count() > 0) && !run.pdf && !run.tiff)
+        throw UsageError("--paper and --scale go with --pdf or --tiff");
       return Run(run, out, err);
+    }
     if (coords->parsed())
       return Coords(coordsArgs, out, err);
     if (simaImportCommand->parsed())

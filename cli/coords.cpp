@@ -11,13 +11,18 @@
 namespace trivane::cli {
 
 std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, const Point& at,
-                                                          ParcelBy by) {
+                                                          ParcelBy by,
+                                                          const RegistryOverrides& overrides) {
   commands::CommandContext c = session.program().State().Context(session.form());
   try {
     // As a command starts: attached to the CAD, its window in front.
     const cad::Document document = cad::BeginCadCommand(c.link);
     const cad::Application application = commands::CadApplication(c);
-    const commands::CommandSettings settings = session.form().ReadSettings();
+    commands::CommandSettings settings = session.form().ReadSettings();
+    if (overrides.registeredArea)
+      settings.registeredArea = *overrides.registeredArea;
+    if (overrides.accuracyClass)
+      settings.accuracyClass = *overrides.accuracyClass;
     commands::RegionOutline boundary;
     if (by == ParcelBy::kPolylinePick) {
       session.host().user().Push(host::UserAnswer::Pick(at));
@@ -38,8 +43,9 @@ std::optional<CoordinateTableText> SessionCoordinateTable(Session& session, cons
         commands::ComputeCoordinateTable(c, document, settings, boundary);
     if (!plan)
       return std::nullopt;
-    return CoordinateTableText{AreaTableRows(plan->layout, plan->inputs.widths.size()),
-                               plan->survey.coverage};
+    return CoordinateTableText{AreaTableRows(plan->layout, plan->layout.rows.front().size()),
+                               plan->survey.coverage, plan->registry.title, plan->tolerance,
+                               settings.numbers};
   } catch (const commands::AreaTableInputError& e) {
     throw UsageError(std::string("the settings make no coordinate table: ") + e.what());
   } catch (const NumberConversionError& e) {

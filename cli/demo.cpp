@@ -37,7 +37,8 @@ std::string DemoScript() {
          "point 44000,30000\n";
 }
 
-DemoResult RunDemo(const std::filesystem::path& folder, std::ostream& transcript) {
+DemoResult RunDemo(const std::filesystem::path& folder, std::ostream& transcript,
+                   const DemoPrint& print) {
   Session session({}, transcript);
   session.SetDrawing(DemoParcelDrawing());
   session.Play(ParseScript(DemoScript(), "demo"));
@@ -45,6 +46,10 @@ DemoResult RunDemo(const std::filesystem::path& folder, std::ostream& transcript
   DemoResult result;
   result.summary = session.Summarise();
   result.table = SessionAreaTable(session, DrawingTriangleRecords(session));
+  // The print is laid out before anything is written: a scale at which the drawing does not fit
+  // writes nothing.
+  if (PdfAvailable() || print.tiff)
+    result.page = LayOutPdf(session.drawing(), print.options, print.tiff ? "--tiff" : "--pdf");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   result.dxf = folder / "demo.dxf";
@@ -56,9 +61,12 @@ DemoResult RunDemo(const std::filesystem::path& folder, std::ostream& transcript
     WritePng(session.drawing(), *result.png);
   }
   if (PdfAvailable()) {
-    result.page = LayOutPdf(session.drawing(), {});
     result.pdf = folder / "demo.pdf";
     WritePdf(session.drawing(), *result.pdf, result.page);
+  }
+  if (print.tiff) {
+    result.tiff = *print.tiff;
+    WriteTiff(session.drawing(), *result.tiff, result.page);
   }
   return result;
 }

@@ -26,20 +26,29 @@ host::Drawing DemoParcelDrawing();
 // corner beside the parcel for "作成".
 std::string DemoScript();
 
+// The demo's print: its paper and scale (A4 and the largest standard scale that fits unless asked),
+// and a TIFF of it when asked.
+struct DemoPrint {
+  picture::PrintOptions options;
+  std::optional<std::filesystem::path> tiff;
+};
+
 struct DemoResult {
   std::filesystem::path dxf;
   std::filesystem::path svg;
-  std::optional<std::filesystem::path> png;  // when this build writes PNG
-  std::optional<std::filesystem::path> pdf;  // when this build writes PDF: an A4 print
-  picture::PrintLayout page;                 // of the PDF
+  std::optional<std::filesystem::path> png;   // when this build writes PNG
+  std::optional<std::filesystem::path> pdf;   // when this build writes PDF: an A4 print
+  std::optional<std::filesystem::path> tiff;  // when asked: the print as a TIFF
+  picture::PrintLayout page;                  // of the PDF and the TIFF
   SessionSummary summary;
   AreaTableText table;
 };
 
 // Plays the demo with the built-in settings and writes `folder`/demo.dxf and `folder`/demo.svg,
-// and `folder`/demo.png and `folder`/demo.pdf (A4, the largest standard scale that fits) where
-// the build can (the folder is made when missing). The session's
-// transcript goes to `transcript`.
-DemoResult RunDemo(const std::filesystem::path& folder, std::ostream& transcript);
+// and `folder`/demo.png and `folder`/demo.pdf (A4, the largest standard scale that fits, unless
+// `print` asks otherwise) where the build can (the folder is made when missing), and the TIFF that
+// `print` asks for. The session's transcript goes to `transcript`.
+DemoResult RunDemo(const std::filesystem::path& folder, std::ostream& transcript,
+                   const DemoPrint& print = {});
 
 }  // namespace trivane::cli

@@ -70,11 +70,12 @@ void WritePng(const host::Drawing& drawing, const std::filesystem::path& request
   }
 }
 
-picture::PrintLayout LayOutPdf(const host::Drawing& drawing, const picture::PrintOptions& options) {
+picture::PrintLayout LayOutPdf(const host::Drawing& drawing, const picture::PrintOptions& options,
+                               std::string_view option) {
   try {
     return picture::LayOutPrint(drawing, options);
   } catch (const picture::PictureError& e) {
-    throw UsageError(std::string("--pdf: ") + e.what());
+    throw UsageError(std::string(option) + ": " + e.what());
   }
 }
 
@@ -87,6 +88,20 @@ void WritePdf(const host::Drawing& drawing, const std::filesystem::path& request
   const fs::path path = OutputTarget(requested);
   try {
     picture::WritePdfFile(drawing, PathText(path), layout);
+  } catch (const picture::PictureError& e) {
+    throw OutputError(e.what());
+  }
+}
+
+bool TiffAvailable() {
+  return picture::TiffAvailable();
+}
+
+void WriteTiff(const host::Drawing& drawing, const std::filesystem::path& requested,
+               const picture::PrintLayout& layout) {
+  const fs::path path = OutputTarget(requested);
+  try {
+    picture::WriteTiffFile(drawing, PathText(path), layout);
   } catch (const picture::PictureError& e) {
     throw OutputError(e.what());
   }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "host/model/drawing.h"
 #include "picture/picture.h"
@@ -33,12 +35,19 @@ void CheckPicture(const host::Drawing& drawing);
 bool PngAvailable();
 void WritePng(const host::Drawing& drawing, const std::filesystem::path& path);
 // The page of a true-scale print: UsageError (naming a scale that fits) when the drawing does not
-// fit the paper at the scale asked, or at any standard scale when none is asked.
-picture::PrintLayout LayOutPdf(const host::Drawing& drawing, const picture::PrintOptions& options);
+// fit the paper at the scale asked, or at any standard scale when none is asked; the message starts
+// with the option that asked for the print.
+picture::PrintLayout LayOutPdf(const host::Drawing& drawing, const picture::PrintOptions& options,
+                               std::string_view option = "--pdf");
 // PDF needs a build with librsvg and cairo's PDF surface (PdfAvailable); OutputError otherwise.
 bool PdfAvailable();
 void WritePdf(const host::Drawing& drawing, const std::filesystem::path& path,
               const picture::PrintLayout& layout);
+// The same page as a TIFF for online filing: 400 dpi, one bit a pixel, CCITT Group 4. It needs a
+// build with librsvg, cairo and libtiff (TiffAvailable); OutputError otherwise.
+bool TiffAvailable();
+void WriteTiff(const host::Drawing& drawing, const std::filesystem::path& path,
+               const picture::PrintLayout& layout);
 // "1/250, A4 landscape"
 std::string DescribeLayout(const picture::PrintLayout& layout);
 

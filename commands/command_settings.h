@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "geometry/numbers.h"
 #include "geometry/print_error.h"
+#include "geometry/registry.h"
 
 namespace trivane::commands {
 
@@ -81,6 +82,16 @@ struct CommandSettings {
   DecimalText rotation{"180.0"};
   bool leader = true;
   DecimalText arrowSize{"400.0"};
+
+  // The registry (page " 登記"), all off by default: 地積 by the land category ("地目"); the
+  // coordinate system named above the coordinate table ("" none, "0" local coordinates, "1" to
+  // "19" a zone); the coordinate table's column of side lengths; the registered area and the
+  // accuracy class that "座標求積" checks the area against ("" for either: no check).
+  LandCategory landCategory = LandCategory::kResidential;
+  std::string coordinateSystem;
+  bool sideLengths = false;
+  std::string registeredArea;
+  std::string accuracyClass;
 };
 
 }  // namespace trivane::commands

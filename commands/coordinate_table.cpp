@@ -7,6 +7,7 @@
 #include <numbers>
 #include <utility>
 
+#include "base/text.h"
 #include "cad/connection.h"
 #include "cad/database.h"
 #include "commands/common.h"
@@ -23,6 +24,8 @@ constexpr int kCoordinateDecimals = 3;
 // The check's figures: as many decimals as the numbers print, so that no difference hides.
 constexpr int kCoverageDecimals = kMaxDigits;
 constexpr int kPercentDecimals = 4;
+// The tolerance check's figures: the registry's hundredth of a square metre.
+constexpr int kToleranceDecimals = 2;
 
 // An angle in radians as whole degrees, minutes and seconds: 45°30′15″.
 std::string DegreesMinutesSeconds(double radians) {
@@ -117,15 +120,99 @@ std::string PointName(int number) {
   return "P" + std::to_string(number);
 }
 
+RegistryOptions ReadRegistryOptions(const CommandSettings& s) {
+  RegistryOptions o;
+  o.landCategory = s.landCategory;
+  o.sideLengths = s.sideLengths;
+  const std::string_view zone = TrimBlanks(s.coordinateSystem);
+  if (!zone.empty()) {
+    const std::optional<int> number = ParseInteger(zone);
+    if (number && *number >= kLocalCoordinates && *number <= kMaxCoordinateZone)
+      o.title = CoordinateSystemTitle(*number);
+    if (!o.title) {
+      throw RegistrySettingError("Zahyoukei \"" + std::string(zone) +
+                                     "\" is no coordinate system (0 local, 1 to 19 a zone)",
+                                 "座標系は 0（任意座標系）か 1～19 の系の番号で指定してください．");
+    }
+  }
+  const std::string_view registered = TrimBlanks(s.registeredArea);
+  if (!registered.empty()) {
+    o.registered = ParseDecimal(registered);
+    if (!o.registered || !(*o.registered > 0.0) || !std::isfinite(*o.registered)) {
+      throw RegistrySettingError(
+          "Toukimenseki \"" + std::string(registered) + "\" is no area in square metres above 0",
+          "登記地積は 0 より大きい平方メートルの数で指定してください．");
+    }
+  }
+  const std::string_view accuracy = TrimBlanks(s.accuracyClass);
+  if (!accuracy.empty()) {
+    o.accuracy = AccuracyClassByName(accuracy);
+    if (!o.accuracy) {
+      throw RegistrySettingError("Seidokubun \"" + std::string(accuracy) +
+                                     "\" is no accuracy class (甲一 甲二 甲三 乙一 乙二 乙三)",
+                                 "精度区分は 甲一、甲二、甲三、乙一、乙二、乙三 のどれかです．");
+    }
+  }
+  if (o.registered.has_value() != o.accuracy.has_value()) {
+    throw RegistrySettingError("the tolerance check needs both Toukimenseki and Seidokubun",
+                               "公差の判定には登記地積と精度区分の両方を指定してください．");
+  }
+  return o;
+}
+
+ToleranceTexts ToleranceTextsOf(const ToleranceCheck& check, const NumberSettings& numbers) {
+  const auto m2 = [](double v) {
+    return FormatRounded(v, kToleranceDecimals, RoundingMode::kRoundHalfUp);
+  };
+  ToleranceTexts t;
+  t.area = FormatRounded(check.area, numbers.areaDecimals, numbers.areaRounding);
+  t.registered = m2(check.registered);
+  t.difference = m2(check.Difference());
+  if (!t.difference.starts_with('-'))
+    t.difference.insert(0, "+");
+  t.tolerance = m2(check.tolerance);
+  t.accuracy = std::string(AccuracyClassName(check.accuracy));
+  t.verdict = check.Within() ? "公差内" : "公差外";
+  return t;
+}
+
+std::string ToleranceMessage(const ToleranceCheck& check, const NumberSettings& numbers) {
+  const ToleranceTexts t = ToleranceTextsOf(check, numbers);
+  std::string text = "面積 : " + t.area + " ㎡\n";
+  text += "登記地積 : " + t.registered + " ㎡\n";
+  text += "差 : " + t.difference + " ㎡\n";
+  text += "公差 (" + t.accuracy + ", F = " + t.area + " ㎡) : ±" + t.tolerance + " ㎡\n";
+  text += t.verdict;
+  return text;
+}
+
 TableLayout LayoutCoordinateTable(const AreaTableInputs& in, const NumberSettings& numbers,
-                                  const CoordinateArea& area, int firstNumber) {
-  const std::vector<std::string> header{"点名", "X", "Y", "Yn+1-Yn-1", "Xn×(Yn+1-Yn-1)"};
+                                  const CoordinateArea& area, int firstNumber,
+                                  const RegistryOptions& registry) {
+  std::vector<std::string> header{"点名", "X", "Y", "Yn+1-Yn-1", "Xn×(Yn+1-Yn-1)"};
+  std::vector<double> widths = in.widths;
+  // The side lengths stand after Y, in a column as wide as Y's.
+  constexpr std::size_t kSideColumn = 3;
+  if (registry.sideLengths) {
+    header.insert(header.begin() + kSideColumn, "辺長");
+    widths.insert(widths.begin() + kSideColumn, widths.at(kSideColumn - 1));
+  }
   std::vector<std::vector<std::string>> body;
   int number = firstNumber;
-  for (const SurveyCorner& corner : area.corners) {
+  const std::size_t n = area.corners.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const SurveyCorner& corner = area.corners[i];
     body.push_back({PointName(number++), Metres(corner.x), Metres(corner.y), Metres(corner.dy),
                     FormatRounded(static_cast<double>(corner.product) / 1e6, numbers.areaDecimals,
                                   numbers.areaRounding)});
+    if (registry.sideLengths) {
+      const SurveyCorner& next = area.corners[(i + 1) % n];
+      const double side = std::hypot(static_cast<double>(next.x - corner.x),
+                                     static_cast<double>(next.y - corner.y)) /
+                          1e3;
+      body.back().insert(body.back().begin() + kSideColumn,
+                         FormatRounded(side, numbers.lengthDecimals, numbers.lengthRounding));
+    }
   }
   const auto m2 = [&](double value) {
     return FormatRounded(value, numbers.areaDecimals, numbers.areaRounding);
@@ -141,6 +228,8 @@ TableLayout LayoutCoordinateTable(const AreaTableInputs& in, const NumberSetting
          PointName(firstNumber + from) + "-" + PointName(firstNumber + (from + 1) % corners),
          "R " + FormatRounded(arc.radius, kCoordinateDecimals, RoundingMode::kRoundHalfUp),
          "θ " + DegreesMinutesSeconds(arc.angle), m2(arc.area)});
+    if (registry.sideLengths)
+      body.back().insert(body.back().begin() + kSideColumn, std::string());
   }
   std::vector<ClosingRow> closing{{"倍面積", m2(area.DoubleAreaM2())}};
   if (!area.arcs.empty())
@@ -149,11 +238,19 @@ TableLayout LayoutCoordinateTable(const AreaTableInputs& in, const NumberSetting
   for (std::size_t i = 0; i < area.islands.size(); ++i)
     closing.push_back({"島" + std::to_string(i + 1), m2(-area.islands[i].LandM2())});
   closing.push_back({"面積", m2(area.LandM2())});
-  // The registry's figure: cut, never rounded up.
+  // The registry's figure: cut, never rounded up; whole square metres for land other than 宅地
+  // above 10 m², padded as the final area of so many decimals would be.
+  NumberSettings cut = numbers;
+  cut.totalDecimals =
+      RegistryAreaDecimals(area.LandM2(), registry.landCategory, numbers.totalDecimals);
   closing.push_back(
-      {"地積", FormatRounded(area.LandM2(), numbers.totalDecimals, RoundingMode::kTruncate) +
-                   FinalPad(numbers)});
-  return LayoutRuledTable(in.widths, in.rowHeight, header, std::move(body), closing);
+      {"地積",
+       RegistryArea(area.LandM2(), registry.landCategory, numbers.totalDecimals) + FinalPad(cut)});
+  TableLayout layout = LayoutRuledTable(widths, in.rowHeight, header, std::move(body), closing);
+  if (registry.title)
+    layout.texts.push_back(
+        {*registry.title, Point{0.0, in.rowHeight / 2, 0.0}, cad::kAlignmentMiddleLeft});
+  return layout;
 }
 
 TriangleRecords RecordsInside(const cad::SelectionSet& set, std::span<const Point> polygon) {
@@ -245,14 +342,19 @@ std::optional<CoordinateTablePlan> ComputeCoordinateTable(CommandContext& c,
                                                           const CommandSettings& settings,
                                                           const RegionOutline& boundary) {
   AreaTableInputs inputs = ReadAreaTableInputs(settings, TableColumns::kHeron);
+  RegistryOptions registry = ReadRegistryOptions(settings);
   std::optional<RegionSurvey> survey = SurveyRegion(document, boundary, inputs.scale);
   if (!survey) {
     ShowRefusal(c, kNoCoordinateAreaText, kCoordinateCaption);
     return std::nullopt;
   }
   TableLayout layout =
-      LayoutCoordinateTable(inputs, settings.numbers, survey->area, c.NextPointNumber);
-  return CoordinateTablePlan{std::move(inputs), std::move(*survey), std::move(layout)};
+      LayoutCoordinateTable(inputs, settings.numbers, survey->area, c.NextPointNumber, registry);
+  std::optional<ToleranceCheck> tolerance;
+  if (registry.ChecksTolerance())
+    tolerance = CheckTolerance(survey->area.LandM2(), *registry.registered, *registry.accuracy);
+  return CoordinateTablePlan{std::move(inputs), std::move(*survey), std::move(layout),
+                             std::move(registry), tolerance};
 }
 
 namespace {
@@ -263,6 +365,13 @@ enum class ParcelFrom { kPointInside, kClosedPolyline };
 void CoordinateTable(CommandContext& c, ParcelFrom from) {
   const CommandSettings s = c.window.ReadSettings();
   RunDrawingCommand(c, [&](const cad::Document& document) {
+    // A registry setting that is none of its values is told before the user picks anything.
+    try {
+      ReadRegistryOptions(s);
+    } catch (const RegistrySettingError& e) {
+      ShowRefusal(c, e.Text(), kCoordinateCaption);
+      return;
+    }
     RegionOutline boundary;
     if (from == ParcelFrom::kClosedPolyline) {
       boundary = PickClosedPolyline(c, document);
@@ -286,8 +395,13 @@ void CoordinateTable(CommandContext& c, ParcelFrom from) {
     if (!InsertTableBlock(c, document, plan->layout, plan->inputs.layer, plan->inputs.textHeight))
       return;
     PutCornerNames(c, document, plan->survey.area, nameHeight, plan->inputs.layer);
+    std::string message;
     if (plan->survey.coverage)
-      ShowMessage(c, CoverageMessage(*plan->survey.coverage), kCoordinateCaption);
+      message = CoverageMessage(*plan->survey.coverage);
+    if (plan->tolerance)
+      message += (message.empty() ? "" : "\n\n") + ToleranceMessage(*plan->tolerance, s.numbers);
+    if (!message.empty())
+      ShowMessage(c, message, kCoordinateCaption);
   });
 }
 

@@ -24,6 +24,7 @@
 #include "commands/table_block.h"
 #include "geometry/coordinate_area.h"
 #include "geometry/point.h"
+#include "geometry/registry.h"
 
 namespace trivane::commands {
 
@@ -51,16 +52,59 @@ struct RegionSurvey {
   std::optional<Coverage> coverage;
 };
 
+// The registry's additions to the coordinate table and its message, from the settings; with the
+// settings at their defaults there are none and the table is what it always was.
+struct RegistryOptions {
+  LandCategory landCategory = LandCategory::kResidential;  // 地積: whole m² above 10 m² for kOther
+  std::optional<std::string> title;  // the coordinate system, on a line above the table
+  bool sideLengths = false;          // the column "辺長": each corner to the next
+  // The tolerance check of the area against the registered one: both or neither.
+  std::optional<double> registered;
+  std::optional<AccuracyClass> accuracy;
+  bool ChecksTolerance() const { return registered && accuracy; }
+};
+
+// A registry setting that is none of its values. what() names the key for the command line;
+// Text() says it in the window's words.
+class RegistrySettingError : public AreaTableInputError {
+ public:
+  RegistrySettingError(const std::string& what, std::string text)
+      : AreaTableInputError(what), text_(std::move(text)) {}
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Reads the options: "Zahyoukei" empty, 0 or 1 to 19; "Toukimenseki" empty or a number of square
+// metres above 0; "Seidokubun" empty or a class by AccuracyClassByName, and given when the
+// registered area is. RegistrySettingError otherwise.
+RegistryOptions ReadRegistryOptions(const CommandSettings& s);
+
+// The tolerance check's figures as printed: the measured area by the area decimals and rule, the
+// registered area, the difference (signed) and the tolerance in m² with 2 decimals, the class, and
+// "公差内" or "公差外".
+struct ToleranceTexts {
+  std::string area, registered, difference, tolerance, accuracy, verdict;
+};
+ToleranceTexts ToleranceTextsOf(const ToleranceCheck& check, const NumberSettings& numbers);
+// The lines of the check in the message of "座標求積" and below `trivane coords`.
+std::string ToleranceMessage(const ToleranceCheck& check, const NumberSettings& numbers);
+
 // The name of corner number n: "P" and the number.
 std::string PointName(int number);
 
 // The table's texts: the corners in table order named from `firstNumber`; X, Y and Yn+1-Yn-1 in
 // metres with 3 decimals; the products, 倍面積 and 面積 by the area decimals and rule
-// (areaDecimals/areaRounding); 地積 truncated to the final decimals (totalDecimals), followed by
-// the blanks that line it up with the areas. Widths, row and text heights are those of the Heron's
-// formula table.
+// (areaDecimals/areaRounding); 地積 truncated to the final decimals (totalDecimals), or for land
+// other than 宅地 above 10 m² to whole square metres, followed by the blanks that line it up with
+// the areas. Widths, row and text heights are those of the Heron's formula table. With
+// `registry.sideLengths`, a column "辺長" after Y, as wide as Y's: the distance from each corner
+// to the next by the length decimals and rule; with `registry.title`, that text above the table's
+// top-left corner, middle-left half a row above it.
 TableLayout LayoutCoordinateTable(const AreaTableInputs& inputs, const NumberSettings& numbers,
-                                  const CoordinateArea& area, int firstNumber);
+                                  const CoordinateArea& area, int firstNumber,
+                                  const RegistryOptions& registry = {});
 
 // The records of the number texts in `set` whose justification point (the insertion point of a
 // left-aligned text, else its alignment point: a marker's circle centre) lies inside `polygon`,
@@ -111,6 +155,8 @@ struct CoordinateTablePlan {
   AreaTableInputs inputs;
   RegionSurvey survey;
   TableLayout layout;
+  RegistryOptions registry;
+  std::optional<ToleranceCheck> tolerance;  // when the registry options ask for the check
 };
 std::optional<CoordinateTablePlan> ComputeCoordinateTable(CommandContext& c,
                                                           const cad::Document& document,

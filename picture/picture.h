@@ -51,20 +51,37 @@ std::string DrawingToSvg(const host::Drawing& drawing, const PictureOptions& opt
 void WriteSvgFile(const host::Drawing& drawing, const std::string& path,
                   const PictureOptions& options = {});
 
-// ---- A print at true scale: a vector PDF of one A4 or A3 page, drawing units in millimetres.
+// ---- A print at true scale: a vector PDF of one A4, B4 or A3 page, drawing units in millimetres.
 //
 //   const picture::PrintLayout page = picture::LayOutPrint(drawing, {picture::Paper::A3, 250});
 //   picture::WritePdfFile(drawing, "parcel.pdf", page);
 //
 // The page is the picture above on another surface: the same drawing at exactly 1/scale (a
 // length of L mm measures L/scale mm on paper), centred on the page, landscape when the drawing
-// is wider than it is tall, with lines of a pen's width and texts as text (searchable, fonts
-// embedded). A small caption in the bottom margin states the scale and the paper.
+// is wider than it is tall, with lines of a fine pen's width (kPrintLineWidth) and texts as text
+// (searchable, fonts embedded). A small caption in the bottom margin states the scale and the
+// paper, and a scale bar beside it shows a length at that scale (ScaleBarFor).
 
-enum class Paper { A4, A3 };
-// "A4", "A3"; nullopt for anything else (letters of either case).
+enum class Paper { A4, A3, B4 };
+// "A4", "A3", "B4" (JIS B4, 257 × 364 mm); nullopt for anything else (letters of either case).
 std::optional<Paper> PaperByName(std::string_view name);
 std::string_view PaperName(Paper paper);
+
+// The width of every line of a print, in millimetres of paper: no wider than the 0.2 mm a survey
+// drawing for the registry allows.
+inline constexpr double kPrintLineWidth = 0.18;
+
+// The scale bar of a print: `metres` on the ground, shown as `divisions` equal parts.
+struct ScaleBar {
+  int metres = 10;
+  int divisions = 10;
+  // Its length on paper at 1/scale, in millimetres.
+  double LengthMm(int scale) const { return metres * 1000.0 / scale; }
+};
+// 10 m where that measures 30 to 60 mm on paper; else the longest of 1, 2, 5, 10, 20, 50, ...
+// metres that measures at most 60 mm (at least 1 m). A length of 1, 2 or 5 times a power of ten is
+// divided into 10, 4 or 5 parts.
+ScaleBar ScaleBarFor(int scale);
 
 // The scales tried, largest first, when none is asked for: 1/100, 1/200, ... 1/1000.
 inline constexpr int kStandardScales[] = {100, 200, 250, 300, 500, 600, 1000};
@@ -103,6 +120,18 @@ bool PdfAvailable();
 // Writes the page through a temporary file beside the target. Throws PictureError naming the
 // file on failure (the target is then untouched), or when PDF is not available.
 void WritePdfFile(const host::Drawing& drawing, const std::string& path, const PrintLayout& layout);
+
+// The resolution of the TIFF of a print, as online filing takes drawings.
+inline constexpr int kTiffDotsPerInch = 400;
+
+// True when this build can write the TIFF of a print (librsvg, cairo and libtiff were found).
+bool TiffAvailable();
+// Writes the page of WritePdfFile as a TIFF image: `dotsPerInch` pixels per inch, one bit per pixel
+// (black where the page, rendered without smoothing, is darker than mid grey), compressed with
+// CCITT Group 4, its resolution tags set. Through a temporary file beside the target; PictureError
+// naming the file on failure (the target is then untouched), or when TIFF is not available.
+void WriteTiffFile(const host::Drawing& drawing, const std::string& path, const PrintLayout& layout,
+                   int dotsPerInch = kTiffDotsPerInch);
 
 // True when this build can write PNG (librsvg and cairo were found).
 bool PngAvailable();

@@ -5,6 +5,8 @@
 // 6 ms, more than reading and saving a drawing of 10,000 entities. The functions are taken from
 // the opened library by name, typed by the libraries' own headers.
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,7 +51,9 @@ namespace {
   X(cairo_surface_flush)                      \
   X(cairo_surface_finish)                     \
   X(cairo_surface_status)                     \
-  X(cairo_surface_write_to_png_stream)
+  X(cairo_surface_write_to_png_stream)        \
+  X(cairo_image_surface_get_data)             \
+  X(cairo_image_surface_get_stride)
 #ifdef CAIRO_HAS_PDF_SURFACE
 #define TRIVANE_PDF_FUNCTIONS(X)         \
   X(cairo_pdf_surface_create_for_stream) \
@@ -239,6 +243,61 @@ void WritePngFile(const Drawing& drawing, const std::string& path, const Picture
   WriteAtomically(path, png);
 }
 
+BitonalPage RenderBitonalPage(const Drawing& drawing, const PrintLayout& layout, int dotsPerInch,
+                              const std::string& path) {
+  const std::string svg = PageSvg(drawing, layout);
+  const Rsvg r = OpenRsvg(path);
+  GError* error = nullptr;
+  const std::unique_ptr<RsvgHandle, HandleRelease> handle(
+      r.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error),
+      HandleRelease{&r});
+  if (!handle)
+    throw PictureError("cannot render " + path + ": " + TakeMessage(r, error));
+  // The page's millimetres at the resolution asked; the image holds every pixel the page touches.
+  const double pixelsPerMm = dotsPerInch / 25.4;
+  const double width = layout.widthMm * pixelsPerMm;
+  const double height = layout.heightMm * pixelsPerMm;
+  BitonalPage page;
+  page.width = static_cast<int>(std::lround(width));
+  page.height = static_cast<int>(std::lround(height));
+  const std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
+      r.cairo_image_surface_create(CAIRO_FORMAT_RGB24, page.width, page.height),
+      SurfaceRelease{&r});
+  bool rendered = false;
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  {
+    const std::unique_ptr<cairo_t, ContextRelease> cr(r.cairo_create(surface.get()),
+                                                      ContextRelease{&r});
+    const RsvgRectangle viewport{0.0, 0.0, width, height};
+    rendered = r.rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error);
+    status = r.cairo_status(cr.get());
+  }
+  if (!rendered)
+    throw PictureError("cannot render " + path + ": " + TakeMessage(r, error));
+  if (status == CAIRO_STATUS_SUCCESS)
+    status = r.cairo_surface_status(surface.get());
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw PictureError("cannot render " + path + ": " + r.cairo_status_to_string(status));
+  r.cairo_surface_flush(surface.get());
+  const unsigned char* data = r.cairo_image_surface_get_data(surface.get());
+  const int stride = r.cairo_image_surface_get_stride(surface.get());
+  page.rowBytes = (static_cast<std::size_t>(page.width) + 7) / 8;
+  page.bits.assign(page.rowBytes * static_cast<std::size_t>(page.height), 0);
+  for (int y = 0; y < page.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{stride} * y);
+    unsigned char* out = page.bits.data() + page.rowBytes * static_cast<std::size_t>(y);
+    for (int x = 0; x < page.width; ++x) {
+      const std::uint32_t rgb = row[x];
+      // Luminance in thousandths of full scale (ITU-R BT.601 weights).
+      const std::uint32_t grey =
+          299 * ((rgb >> 16) & 0xFF) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF);
+      if (grey < 1000u * 128u)
+        out[x / 8] |= static_cast<unsigned char>(0x80u >> (x % 8));
+    }
+  }
+  return page;
+}
+
 #else
 
 bool PngAvailable() {
@@ -254,6 +313,10 @@ void WritePdfFile(const Drawing&, const std::string& path, const PrintLayout&) {
 }
 
 void WritePngFile(const Drawing&, const std::string& path, const PictureOptions&) {
+  throw PictureError("cannot write " + path + ": this build has no PNG support (librsvg, cairo)");
+}
+
+BitonalPage RenderBitonalPage(const Drawing&, const PrintLayout&, int, const std::string& path) {
   throw PictureError("cannot write " + path + ": this build has no PNG support (librsvg, cairo)");
 }
 

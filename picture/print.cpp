@@ -19,8 +19,21 @@ constexpr double kPrintMargin = 10.0;  // mm of paper kept free on every side
 
 // Width and height of the sheet upright, in millimetres.
 std::pair<double, double> SheetOf(Paper paper) {
-  return paper == Paper::A3 ? std::pair{297.0, 420.0} : std::pair{210.0, 297.0};
+  switch (paper) {
+    case Paper::A3:
+      return {297.0, 420.0};
+    case Paper::B4:
+      return {257.0, 364.0};
+    case Paper::A4:
+      break;
+  }
+  return {210.0, 297.0};
 }
+
+// The scale bar's lengths on paper, in millimetres: 10 m when it measures from the shortest to
+// the longest of them.
+constexpr double kShortestBar = 30.0;
+constexpr double kLongestBar = 60.0;
 
 std::string Metres(double mm) {
   char buf[64];
@@ -35,11 +48,38 @@ std::optional<Paper> PaperByName(std::string_view name) {
     return Paper::A4;
   if (name == "A3" || name == "a3")
     return Paper::A3;
+  if (name == "B4" || name == "b4")
+    return Paper::B4;
   return std::nullopt;
 }
 
 std::string_view PaperName(Paper paper) {
-  return paper == Paper::A3 ? "A3" : "A4";
+  switch (paper) {
+    case Paper::A3:
+      return "A3";
+    case Paper::B4:
+      return "B4";
+    case Paper::A4:
+      break;
+  }
+  return "A4";
+}
+
+ScaleBar ScaleBarFor(int scale) {
+  const ScaleBar ten{10, 10};
+  if (ten.LengthMm(scale) >= kShortestBar && ten.LengthMm(scale) <= kLongestBar)
+    return ten;
+  // 1, 2, 5 times a power of ten, up to the longest that fits.
+  ScaleBar best{1, 10};
+  for (int power = 1; power <= 100'000'000; power *= 10) {
+    for (const auto& [factor, divisions] : {std::pair{1, 10}, std::pair{2, 4}, std::pair{5, 5}}) {
+      const ScaleBar bar{factor * power, divisions};
+      if (bar.LengthMm(scale) > kLongestBar)
+        return best;
+      best = bar;
+    }
+  }
+  return best;
 }
 
 std::string PrintLayout::Caption() const {

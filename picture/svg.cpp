@@ -208,6 +208,12 @@ struct PageFrame {
   double captionHeight = 3.0;
   double captionRight = 10.0;    // from the right edge of the sheet to the caption's end
   double captionBaseline = 5.0;  // from the bottom edge of the sheet
+  // The scale bar, left of the caption on its baseline: `bar` at 1/`barScale`.
+  std::optional<ScaleBar> bar;
+  int barScale = 1;
+  double barRight = 45.0;       // from the right edge of the sheet to the bar's right end
+  double barHeight = 1.5;       // of the bar
+  double barLabelHeight = 2.5;  // of its labels, "0" and the length, centred above its ends
 };
 
 class Painter {
@@ -276,6 +282,8 @@ class Painter {
               std::string(kFontFamily) + "\" font-size=\"" + Num(page_->captionHeight) +
               "\" text-anchor=\"end\" fill=\"#000000\">" + XmlEscaped(page_->caption) + "</text>\n";
     }
+    if (page_ && page_->bar)
+      DrawScaleBar(*page_);
     out_ += "</svg>\n";
     return std::move(out_);
   }
@@ -284,6 +292,34 @@ class Painter {
   double X(double x) const { return offsetX_ + (x / 2 - minX_ / 2) * scale_ * 2; }
   double Y(double y) const { return offsetY_ + (maxY_ / 2 - y / 2) * scale_ * 2; }
   std::string P(const Point& p) const { return Num(X(p.x)) + "," + Num(Y(p.y)); }
+
+  // The scale bar: its parts black and white by turns, outlined, the first black; "0" over its
+  // left end and the length ("10m") over its right end.
+  void DrawScaleBar(const PageFrame& page) {
+    const ScaleBar& bar = *page.bar;
+    const double length = bar.LengthMm(page.barScale);
+    const double right = width_ - page.barRight;
+    const double left = right - length;
+    const double bottom = height_ - page.captionBaseline;
+    const double top = bottom - page.barHeight;
+    out_ += "<g stroke=\"#000000\" stroke-width=\"" + Num(strokeWidth_) + "\">\n";
+    for (int i = 0; i < bar.divisions; ++i) {
+      const double x0 = left + length * i / bar.divisions;
+      const double x1 = left + length * (i + 1) / bar.divisions;
+      out_ += "<rect x=\"" + Num(x0) + "\" y=\"" + Num(top) + "\" width=\"" + Num(x1 - x0) +
+              "\" height=\"" + Num(page.barHeight) + "\" fill=\"" +
+              (i % 2 == 0 ? "#000000" : "#FFFFFF") + "\"/>\n";
+    }
+    out_ += "</g>\n";
+    const double baseline = top - 0.8;
+    const auto label = [&](double x, const std::string& text) {
+      out_ += "<text x=\"" + Num(x) + "\" y=\"" + Num(baseline) + "\" font-family=\"" +
+              std::string(kFontFamily) + "\" font-size=\"" + Num(page.barLabelHeight) +
+              "\" text-anchor=\"middle\" fill=\"#000000\">" + text + "</text>\n";
+    };
+    label(left, "0");
+    label(right, std::to_string(bar.metres) + "m");
+  }
 
   // The entity's colour: its own (true colour 420, else index 62), else its layer's; by block
   // (0), or by layer on layer 0 inside a block, takes the reference's.
@@ -561,6 +597,9 @@ std::string PageSvg(const Drawing& drawing, const PrintLayout& layout) {
   frame.width = layout.widthMm;
   frame.height = layout.heightMm;
   frame.caption = layout.Caption();
+  frame.strokeWidth = kPrintLineWidth;
+  frame.bar = ScaleBarFor(layout.scale);
+  frame.barScale = layout.scale;
   return Painter(drawing, PictureOptions{}, &frame).Svg();
 }
 

@@ -31,6 +31,8 @@ build_packages=(
   librsvg2-dev
   libcairo2-dev
   fonts-ipafont-gothic
+  # The TIFF of a print for online filing (CCITT Group 4).
+  libtiff-dev
 )
 
 test_packages=(
@@ -43,8 +45,10 @@ test_packages=(
   python3-ezdxf
   # The DXF corpus the reader is tested on (LibreCAD's parts library and patterns).
   librecad-data
-  # The PDF print's checks (pdfinfo, pdftotext, pdffonts; pdftoppm for the README's picture).
+  # The PDF print's checks (pdfinfo, pdftotext, pdffonts; pdftoppm for the README's picture and
+  # the TIFF's pixels), and the TIFF's tags (tiffinfo).
   poppler-utils
+  libtiff-tools
   # The clang build and the fuzz targets (libFuzzer is in clang's runtime package).
   clang
   libclang-rt-14-dev

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows program's window tests on a Japanese Windows system under Wine (code page 932), and
-# pictures of the tool window's four pages and of the target-CAD dialog.
+# pictures of the tool window's five pages and of the target-CAD dialog.
 #
 #   scripts/windows-ui-tests.sh [build dir]          pictures go to <build dir>/screenshots
 #   scripts/windows-ui-tests.sh [build dir] --docs   and replace the pictures in docs/

@@ -211,16 +211,15 @@ void MainWindowView::AddTooltip(HWND control, const std::string& hint) {
   SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-// The pages fill the tab control's display area, below the tabs however many rows they take.
+// The pages fill the tab control's display area, below its one row of tabs.
 void MainWindowView::LayOutPages() {
   if (pages_.empty())
     return;
   HWND tabs = GetParent(natives_[pages_.front()]);
-  // The four tabs belong on one row: a second row would take the height the pages need. Where the
-  // font makes them too wide for it, the space beside each caption shrinks first.
-  for (int padding = 5; padding >= 1 && SendMessageW(tabs, TCM_GETROWCOUNT, 0, 0) > 1; --padding) {
-    SendMessageW(tabs, TCM_SETPADDING, 0, MAKELPARAM(padding, 3));
-    // The tabs are measured again when an item changes.
+  // The selected tab stands out this many pixels on either side.
+  constexpr LONG kTabSlack = 4;
+  // The tabs are measured again when an item changes.
+  const auto measure = [&] {
     for (std::size_t k = 0; k < pages_.size(); ++k) {
       std::wstring caption = Widen(form_.Controls()[pages_[k]].text);
       TCITEMW tab{};
@@ -228,6 +227,27 @@ void MainWindowView::LayOutPages() {
       tab.pszText = caption.data();
       SendMessageW(tabs, TCM_SETITEMW, k, reinterpret_cast<LPARAM>(&tab));
     }
+  };
+  const auto overflowing = [&] {
+    RECT client{};
+    RECT last{};
+    GetClientRect(tabs, &client);
+    // Tabs that do not fit bring the control's arrows (an up-down inside it); a tab scrolled out
+    // of sight has no rectangle.
+    const HWND arrows = FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr);
+    return (arrows != nullptr && IsWindowVisible(arrows)) ||
+           SendMessageW(tabs, TCM_GETITEMRECT, pages_.size() - 1,
+                        reinterpret_cast<LPARAM>(&last)) == FALSE ||
+           last.right + kTabSlack > client.right;
+  };
+  // Each tab as wide as its caption: the five fit the window's width. Where the font makes them
+  // too wide for it all the same, the space beside each caption shrinks first; what still does
+  // not fit scrolls.
+  SendMessageW(tabs, TCM_SETMINTABWIDTH, 0, 0);
+  measure();
+  for (int padding = 5; padding >= 0 && overflowing(); --padding) {
+    SendMessageW(tabs, TCM_SETPADDING, 0, MAKELPARAM(padding, 3));
+    measure();
   }
   RECT area;
   GetClientRect(tabs, &area);

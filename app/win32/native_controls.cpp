@@ -111,8 +111,10 @@ struct Styles {
 Styles KindStyles(const Control& c) {
   using K = ControlKind;
   switch (c.kind) {
-    case K::PageControl:  // clicking a tab does not take the focus from a control
-      return {TCS_MULTILINE | WS_CLIPCHILDREN | (c.tabStop ? 0u : TCS_FOCUSNEVER), 0};
+    // Clicking a tab does not take the focus from a control. One row of tabs: a second row would
+    // take the height the pages need; tabs that do not fit scroll with the control's arrows.
+    case K::PageControl:
+      return {TCS_SINGLELINE | WS_CLIPCHILDREN | (c.tabStop ? 0u : TCS_FOCUSNEVER), 0};
     case K::Page:
       return {WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
     case K::GroupBox:

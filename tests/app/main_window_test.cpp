@@ -53,8 +53,9 @@ TEST_F(MainWindowTest, EveryControlOfEveryPageInCreationOrder) {
     if (c.kind == ControlKind::Page)
       pages.push_back(c.name + "=" + c.text);
   }
-  EXPECT_EQ(pages, (std::vector<std::string>{"TabSheet2= ﾍﾛﾝ ", "TabSheet3= 設定1",
-                                             "TabSheet4= 設定2", "TabSheet1= ﾂｰﾙ"}));
+  EXPECT_EQ(pages,
+            (std::vector<std::string>{"TabSheet2= ﾍﾛﾝ ", "TabSheet3= 設定1", "TabSheet4= 設定2",
+                                      "TabSheet1= ﾂｰﾙ", "TabSheet5= 登記"}));
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
       {"TabSheet2", {"RadioGroup1", "Image3",     "SpeedButton4", "GroupBox6",    "Edit16",
                      "UpDown4",     "Button4",    "GroupBox5",    "Button12",     "Button13",
@@ -76,8 +77,11 @@ TEST_F(MainWindowTest, EveryControlOfEveryPageInCreationOrder) {
         "Label1",    "Edit1",    "Label2",  "Edit2",   "CheckBox1", "Label17",    "Edit17",
         "Edit24",    "UpDown5",  "Button1", "Button9", "Button7",   "GroupBox12", "Image1",
         "Button15",  "Button16", "Label11", "Label16"}},
+      {"TabSheet5",
+       {"RadioGroup2", "GroupBox16", "Label20", "Edit25", "CheckBox6", "GroupBox17", "Label21",
+        "Edit26", "Label22", "Edit27"}},
   };
-  std::size_t total = 1 + 4;  // the page control and its pages
+  std::size_t total = 1 + 5;  // the page control and its pages
   for (const auto& [page, names] : expected) {
     EXPECT_EQ(NamesOnPage(form(), page), names) << page;
     total += names.size();

@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, SettingsKeyTest, ::testing::ValuesIn(kKeyCases),
 // ---------------------------------------------------------------------------------------------
 // Saving
 
-// The file after a run without one: 31 keys, 2 in "Form" and 29 in "LT_Trivane", in file order.
+// The file after a run without one: 36 keys, 2 in "Form" and 34 in "LT_Trivane", in file order.
 TEST_F(SettingsTest, RunWithoutFileWritesEveryKeyInOrder) {
   Start()->Close();
   EXPECT_EQ(ReadBytes(IniPath()),
@@ -280,7 +280,8 @@ TEST_F(SettingsTest, RunWithoutFileWritesEveryKeyInOrder) {
             "T_Layer=H_TAKASA\r\nNagasa=1\r\nMenseki=1\r\nGoukei=1\r\nM_Taka1=300\r\n"
             "N_Taka1=400\r\nHankei1=500\r\nM_Taka2=400\r\nG_Taka=800\r\n"
             "Haba1=1500,3000,3000,3000,4500\r\nHaba2=1500,3000,3000,4500\r\n"
-            "UseTextStyle=1\r\nKeizoku=0\r\nProgId=ZWCAD.Application\r\ncadName=ZWCAD\r\n");
+            "UseTextStyle=1\r\nKeizoku=0\r\nChimoku=0\r\nZahyoukei=\r\nHenchou=0\r\n"
+            "Toukimenseki=\r\nSeidokubun=\r\nProgId=ZWCAD.Application\r\ncadName=ZWCAD\r\n");
   EXPECT_EQ(platform.filter, nullptr);  // the filter before ours (none) is back
   EXPECT_TRUE(platform.boxes.empty());
 }
@@ -311,6 +312,11 @@ TEST_F(SettingsTest, EverySettingSurvivesARoundTrip) {
     ASSERT_TRUE(f.Click("RadioButton9"));
     for (const char* edit : {"Edit3", "Edit5", "Edit6", "Edit9", "Edit10", "Edit20"})
       ASSERT_TRUE(f.TypeText(edit, std::string("9") + edit));
+    ASSERT_TRUE(f.SelectItem("RadioGroup2", 1));
+    ASSERT_TRUE(f.TypeText("Edit25", "9"));
+    ASSERT_TRUE(f.Click("CheckBox6"));
+    ASSERT_TRUE(f.TypeText("Edit26", "123.45"));
+    ASSERT_TRUE(f.TypeText("Edit27", "乙一"));
     app->State().link.ProgId = "BricscadApp.AcadApplication";
     app->State().link.CadName = "BricsCAD";
   }
@@ -343,7 +349,18 @@ TEST_F(SettingsTest, EverySettingSurvivesARoundTrip) {
                      {"Edit9", "9Edit9"},
                      {"Edit10", "9Edit10"},
                      {"Edit20", "9Edit20", std::nullopt, true},
-                     {"CheckBox4", std::nullopt, true}});
+                     {"CheckBox4", std::nullopt, true},
+                     {"Edit25", "9"},
+                     {"CheckBox6", std::nullopt, true},
+                     {"Edit26", "123.45"},
+                     {"Edit27", "乙一"}});
+  EXPECT_EQ(f.ItemIndex("RadioGroup2"), 1);
+  const commands::CommandSettings read = f.ReadSettings();
+  EXPECT_EQ(read.landCategory, LandCategory::kOther);
+  EXPECT_EQ(read.coordinateSystem, "9");
+  EXPECT_TRUE(read.sideLengths);
+  EXPECT_EQ(read.registeredArea, "123.45");
+  EXPECT_EQ(read.accuracyClass, "乙一");
   const ProgramState& s = app->State();
   EXPECT_EQ(s.numbers.lengthDecimals, 3);
   EXPECT_EQ(s.numbers.areaDecimals, 3);

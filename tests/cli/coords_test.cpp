@@ -2,6 +2,7 @@
 // and the check of the numbered triangles against it, figures computed here independently.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -170,6 +171,66 @@ TEST_F(DemoCoords, CommandLinePrintsTheTableAndTheCheckAndWritesNothing) {
   for (const Case& c : cases) {
     const CliResult r = Cli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back();
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+// The registry's settings from a settings file (the zone's line, the side lengths, 地積 of other
+// land) and the tolerance check from the command line, figures computed here.
+TEST_F(DemoCoords, RegistrySettingsAndTheToleranceCheck) {
+  const fs::path dxf = WriteDrawing("demo.dxf", session.drawing());
+  const fs::path ini =
+      WriteText("registry.ini", "[LT_Trivane]\r\nChimoku=1\r\nZahyoukei=9\r\nHenchou=1\r\n");
+  const std::string outline = "12087.605,9930.02875";
+  const double area = ListedDoubleAreaMm2(DemoParcelCorners()) / 2e6;
+  // 甲二: (0.05 + 0.01·F^¼)·√F with F the measured area.
+  const double tolerance = (0.05 + 0.01 * std::pow(area, 0.25)) * std::sqrt(area);
+  const auto text = [](const char* format, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return std::string(buf);
+  };
+  // P1 (23615.580, 29960.115) to P2 (29940.225, 24370.640), clockwise.
+  const std::string firstSide =
+      text("%.2f", std::hypot(29940.225 - 23615.580, 24370.640 - 29960.115) / 1000);
+
+  for (const double off : {tolerance - 0.05, -(tolerance + 0.05)}) {
+    SCOPED_TRACE(off);
+    const std::string registered = text("%.2f", area - off);
+    const CliResult r = Cli({"coords", dxf.string(), "--polyline", outline, "--settings",
+                             ini.string(), "--registered", registered, "--class", "甲二"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("座標系 : 公共座標9系\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("辺長"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" " + firstSide + " "), std::string::npos) << r.out;
+    // Other land above 10 m²: whole square metres (the aligned text drops the blanks after).
+    EXPECT_NE(r.out.find(" " + FormatRounded(area, 0, RoundingMode::kTruncate) + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("登記地積 : " + registered + " ㎡\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("公差 (甲二, F = " + FormatRounded(area, 4, RoundingMode::kRoundHalfUp) +
+                         " ㎡) : ±" + text("%.2f", tolerance) + " ㎡\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(off > 0 ? "\n公差内\n" : "\n公差外\n"), std::string::npos) << r.out;
+  }
+
+  const fs::path badZone = WriteText("zone.ini", "[LT_Trivane]\r\nZahyoukei=20\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--registered", "500", "--class", "甲四"}, "--class: not an accuracy class"},
+      {{"--registered", "0", "--class", "甲一"}, "--registered: not an area"},
+      {{"--registered", "500"}, "--registered requires --class"},
+      {{"--settings", badZone.string()}, "Zahyoukei \"20\" is no coordinate system"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"coords", dxf.string(), "--polyline", outline};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 2) << c.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
 }

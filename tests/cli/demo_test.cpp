@@ -63,5 +63,33 @@ TEST_F(CliTest, DemoCommandPrintsTableAndFiles) {
   }
 }
 
+// The demo's print for online filing: the TIFF and the PDF on the paper and at the scale asked; a
+// TIFF that cannot be written is refused before anything is.
+TEST_F(CliTest, DemoWritesTheTiffOnThePaperAsked) {
+  const fs::path tiff = Dir() / "demo.tif";
+  const CliResult r = Cli({"demo", "--out", (Dir() / "d").string(), "--tiff", tiff.string(),
+                           "--paper", "B4", "--scale", "250"});
+  if (!TiffAvailable()) {
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--tiff: this build writes no TIFF"), std::string::npos) << r.err;
+    GTEST_SKIP() << "this build has no TIFF support";
+  }
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("wrote " + tiff.string() + " (1/250, B4 landscape, 400 dpi)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("demo.pdf (1/250, B4 landscape)"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadBytes(tiff).substr(0, 4), std::string("II*\0", 4));
+
+  const CliResult folder = Cli({"demo", "--out", (Dir() / "e").string(), "--tiff", Dir().string()});
+  EXPECT_EQ(folder.status, 1) << folder.err;
+  EXPECT_FALSE(fs::exists(Dir() / "e" / "demo.dxf"));
+  const CliResult small =
+      Cli({"demo", "--out", (Dir() / "f").string(), "--tiff", tiff.string(), "--scale", "50"});
+  EXPECT_EQ(small.status, 2);
+  EXPECT_NE(small.err.find("--tiff: the drawing"), std::string::npos) << small.err;
+  EXPECT_FALSE(fs::exists(Dir() / "f" / "demo.dxf"));
+}
+
 }  // namespace
 }  // namespace trivane::cli::testing

@@ -668,7 +668,11 @@ TEST_F(CliTest, PdfPrintsAtTheScaleThatFitsOrSaysWhichWould) {
        2,
        "trivane: --pdf: the drawing (10.00 m by 10.00 m) does not fit on A4 at 1/50; 1/100 fits"},
       {"unknown paper", {"--pdf", pdf, "--paper", "A5"}, 2, "--paper"},
-      {"scale without a PDF", {"--scale", "100"}, 2, "--scale requires --pdf"},
+      {"on B4", {"--pdf", pdf, "--paper", "b4"}, 0, "(1/100, B4 portrait)"},
+      {"scale without a print",
+       {"--scale", "100"},
+       2,
+       "--paper and --scale go with --pdf or --tiff"},
       {"scale of nothing", {"--pdf", pdf, "--scale", "0"}, 2, "--scale"},
   };
   for (const PdfCase& c : cases) {
@@ -687,6 +691,33 @@ TEST_F(CliTest, PdfPrintsAtTheScaleThatFitsOrSaysWhichWould) {
       EXPECT_EQ(ReadBytes(pdf).substr(0, 5), "%PDF-");
     }
   }
+}
+
+// --tiff alone writes the print as a TIFF, on the paper and at the scale asked; a scale at which
+// the drawing does not fit writes nothing.
+TEST_F(CliTest, TiffPrintsThePageWithoutAPdf) {
+  if (!TiffAvailable())
+    GTEST_SKIP() << "this build has no TIFF support";
+  const fs::path in = WriteDrawing("parcel.dxf", Square());
+  const fs::path script = WriteText("s.txt", "# nothing to do\n");
+  const fs::path tiff = Dir() / "parcel.tif";
+  const CliResult r =
+      Cli({"run", in.string(), script.string(), "--tiff", tiff.string(), "--paper", "B4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("wrote " + tiff.string() + " (1/100, B4 portrait, 400 dpi)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadBytes(tiff).substr(0, 4), std::string("II*\0", 4));
+  fs::remove(tiff);
+  fs::remove(Dir() / "parcel.out.dxf");
+  const CliResult tooLarge =
+      Cli({"run", in.string(), script.string(), "--tiff", tiff.string(), "--scale", "50"});
+  EXPECT_EQ(tooLarge.status, 2);
+  EXPECT_NE(tooLarge.err.find("--tiff: the drawing (10.00 m by 10.00 m) does not fit on A4"),
+            std::string::npos)
+      << tooLarge.err;
+  EXPECT_FALSE(fs::exists(tiff));
+  EXPECT_FALSE(fs::exists(Dir() / "parcel.out.dxf"));
 }
 
 // A file an old writer left with a stray ENDSEC in its header: read, repaired, said so on the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,125 @@ TEST(CoordinateTableLayout, ChisekiIsTruncatedToTheFinalDecimals) {
     const auto rows = RowsOf(LayoutCoordinateTable(DefaultInputs(), numbers, *area, 1));
     EXPECT_EQ(rows.back(), (std::vector<std::string>{"地積", c.chiseki})) << c.totalDecimals;
     EXPECT_EQ(rows[rows.size() - 2], (std::vector<std::string>{"面積", "123.4599"}));
+  }
+}
+
+// 不動産登記規則 第100条: 宅地 and 鉱泉地 to 0.01 m², other land above 10 m² to whole square
+// metres; the other rows stay as they are.
+TEST(CoordinateTableLayout, ChisekiByLandCategory) {
+  // 24.565 m by 4.073 m: 100.053245 m²; a 3 m square with a strip of 0.463 m by 0.115 m on it:
+  // 9.053245 m².
+  const std::vector<Point> field{Drawn(0, 0), Drawn(4.073, 0), Drawn(4.073, 24.565),
+                                 Drawn(0, 24.565)};
+  const std::vector<Point> plot{Drawn(0, 0),     Drawn(3.115, 0), Drawn(3.115, 0.463),
+                                Drawn(3, 0.463), Drawn(3, 3),     Drawn(0, 3)};
+  struct Case {
+    const std::vector<Point>* lot;
+    LandCategory category;
+    const char* area;
+    const char* chiseki;
+  };
+  const Case cases[] = {
+      {&field, LandCategory::kResidential, "100.0532", "100.05  "},
+      {&field, LandCategory::kOther, "100.0532", "100    "},
+      {&plot, LandCategory::kResidential, "9.0532", "9.05  "},
+      {&plot, LandCategory::kOther, "9.0532", "9.05  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.area) + (c.category == LandCategory::kOther ? " その他" : " 宅地"));
+    const std::optional<CoordinateArea> area = CoordinateMethod(*c.lot, 1000);
+    ASSERT_TRUE(area);
+    RegistryOptions registry;
+    registry.landCategory = c.category;
+    const auto rows = RowsOf(LayoutCoordinateTable(DefaultInputs(), {}, *area, 1, registry));
+    EXPECT_EQ(rows[rows.size() - 2], (std::vector<std::string>{"面積", c.area}));
+    EXPECT_EQ(rows.back(), (std::vector<std::string>{"地積", c.chiseki}));
+  }
+}
+
+// "辺長": each corner's distance to the next after Y, computed here from the published survey
+// coordinates; the title line of the coordinate system above the table.
+TEST(CoordinateTableLayout, SideLengthsAndTheCoordinateSystem) {
+  const double a[2] = {0, 0}, b[2] = {-11.052, 129.766}, c[2] = {41.395, 76.858};
+  const std::optional<CoordinateArea> area = CoordinateMethod(
+      std::vector<Point>{Drawn(a[0], a[1]), Drawn(b[0], b[1]), Drawn(c[0], c[1])}, 1000);
+  ASSERT_TRUE(area);
+  // The table runs C, B, A: the sides C-B, B-A and A-C.
+  const auto side = [](const double* p, const double* q, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, std::hypot(q[0] - p[0], q[1] - p[1]));
+    return std::string(text);
+  };
+  RegistryOptions registry;
+  registry.sideLengths = true;
+  registry.title = "座標系 : 公共座標9系";
+  for (const int decimals : {2, 3}) {
+    SCOPED_TRACE(decimals);
+    NumberSettings numbers;
+    numbers.lengthDecimals = decimals;
+    const TableLayout layout = LayoutCoordinateTable(DefaultInputs(), numbers, *area, 1, registry);
+    const auto rows = RowsOf(layout);
+    // The header, three corners, three closing rows, then the title, which comes last.
+    ASSERT_EQ(rows.size(), 1u + 3u + 3u + 1u);
+    EXPECT_EQ(rows.back(), (std::vector<std::string>{"座標系 : 公共座標9系"}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"点名", "X", "Y", "辺長", "Yn+1-Yn-1", "Xn×(Yn+1-Yn-1)"}));
+    EXPECT_EQ(rows[1][3], side(c, b, decimals));
+    EXPECT_EQ(rows[2][3], side(b, a, decimals));
+    EXPECT_EQ(rows[3][3], side(a, c, decimals));
+    EXPECT_EQ(rows[1][4], "129.766");  // the columns after it are as before
+    // The title stands middle-left half a row above the top-left corner; the new column is as wide
+    // as Y's, so the table is 3000 wider.
+    const TableText& title = layout.texts.back();
+    EXPECT_EQ(title.alignment, cad::kAlignmentMiddleLeft);
+    EXPECT_EQ(title.point.x, 0.0);
+    EXPECT_EQ(title.point.y, 400.0);
+    EXPECT_EQ(layout.rules.front().end.x, 18000.0);
+  }
+}
+
+TEST(RegistryOptions, ReadFromTheSettingsAndRefusedWhenNone) {
+  CommandSettings s;
+  const RegistryOptions none = ReadRegistryOptions(s);
+  EXPECT_FALSE(none.title || none.sideLengths || none.ChecksTolerance());
+  s.coordinateSystem = "0";
+  EXPECT_EQ(ReadRegistryOptions(s).title, "任意座標系");
+  s.coordinateSystem = " 9 ";
+  EXPECT_EQ(ReadRegistryOptions(s).title, "座標系 : 公共座標9系");
+  s.registeredArea = "99.5";
+  s.accuracyClass = "乙一";
+  const RegistryOptions check = ReadRegistryOptions(s);
+  EXPECT_EQ(check.registered, 99.5);
+  EXPECT_EQ(check.accuracy, AccuracyClass::kOtsu1);
+
+  const struct {
+    const char* zone;
+    const char* registered;
+    const char* accuracy;
+    const char* key;
+  } bad[] = {
+      {"20", "", "", "Zahyoukei"},
+      {"IX", "", "", "Zahyoukei"},
+      {"-1", "", "", "Zahyoukei"},
+      {"", "0", "乙一", "Toukimenseki"},
+      {"", "百", "乙一", "Toukimenseki"},
+      {"", "100", "丙一", "Seidokubun"},
+      {"", "100", "", "both"},
+      {"", "", "甲二", "both"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(std::string(b.zone) + "/" + b.registered + "/" + b.accuracy);
+    CommandSettings t;
+    t.coordinateSystem = b.zone;
+    t.registeredArea = b.registered;
+    t.accuracyClass = b.accuracy;
+    try {
+      ReadRegistryOptions(t);
+      ADD_FAILURE() << "accepted";
+    } catch (const RegistrySettingError& e) {
+      EXPECT_NE(std::string(e.what()).find(b.key), std::string::npos) << e.what();
+      EXPECT_FALSE(e.Text().empty());
+    }
   }
 }
 
@@ -309,6 +429,41 @@ TEST_F(CoordinateTableTest, CoverageFindsAMissingAndADoubledTriangle) {
     EXPECT_EQ(Messages()[0].text, c.message);
     EXPECT_EQ(Messages()[0].caption, "座標求積");
   }
+}
+
+// With a registered area and a class in the settings, the message of "座標求積" ends with the
+// tolerance check; a setting that is none is refused before the user picks anything.
+TEST_F(CoordinateTableTest, ToleranceCheckInTheMessageWhenTheSettingsAskForIt) {
+  form().SetText("Edit27", "甲二");  // 精度区分 on the page " 登記"
+  // 200 m² at 甲二: ±(0.05 + 0.01·200^¼)·√200 = ±1.2389 m².
+  const struct {
+    const char* registered;
+    const char* message;
+  } cases[] = {
+      {"199.00",
+       "面積 : 200.0000 ㎡\n登記地積 : 199.00 ㎡\n差 : +1.00 ㎡\n"
+       "公差 (甲二, F = 200.0000 ㎡) : ±1.24 ㎡\n公差内"},
+      {"201.5",
+       "面積 : 200.0000 ㎡\n登記地積 : 201.50 ㎡\n差 : -1.50 ㎡\n"
+       "公差 (甲二, F = 200.0000 ㎡) : ±1.24 ㎡\n公差外"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.registered);
+    form().SetText("Edit26", c.registered);  // 登記地積
+    os.ClearEvents();
+    Survey();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text, c.message);
+    EXPECT_EQ(Messages()[0].caption, "座標求積");
+  }
+
+  form().SetText("Edit27", "甲四");
+  os.ClearEvents();
+  mark = Mark();
+  Click("Button15");  // refused before the pick: no point is asked for
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, "精度区分は 甲一、甲二、甲三、乙一、乙二、乙三 のどれかです．");
+  EXPECT_TRUE(TextsAfter(mark).empty());
 }
 
 }  // namespace

@@ -3,16 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "host/bridge/dxf_bridge.h"
 #include "host/model/shapes.h"
+#include "picture/svg.h"
 #include "tests/dxf/test_support.h"
 
 namespace trivane::picture {
@@ -240,7 +245,66 @@ TEST(Print, ScaleOrientationAndFit) {
   }
   EXPECT_EQ((PrintLayout{Paper::A3, true, 250, 420, 297}).Caption(), "縮尺 1/250 A3");
   EXPECT_EQ(PaperByName("a3"), Paper::A3);
+  EXPECT_EQ(PaperByName("b4"), Paper::B4);
   EXPECT_EQ(PaperByName("A5"), std::nullopt);
+  // B4 (JIS): 257 × 364 mm, landscape for a wide drawing; 237 × 344 mm inside the margins.
+  const PrintLayout b4 = LayOutPrint(Frame(34400, 23700), {Paper::B4, {}});
+  EXPECT_EQ(b4.scale, 100);
+  EXPECT_EQ(b4.widthMm, 364.0);
+  EXPECT_EQ(b4.heightMm, 257.0);
+  EXPECT_EQ(b4.Caption(), "縮尺 1/100 B4");
+  EXPECT_EQ(LayOutPrint(Frame(34500, 10000), {Paper::B4, {}}).scale, 200);
+}
+
+// 10 m where it measures 30 to 60 mm on paper; else the longest 1-2-5 length up to 60 mm.
+TEST(Print, ScaleBarSuitsTheScale) {
+  const struct {
+    int scale, metres, divisions;
+  } cases[] = {
+      {100, 5, 5},  {150, 5, 5},  {200, 10, 10}, {250, 10, 10}, {300, 10, 10},
+      {500, 20, 4}, {600, 20, 4}, {1000, 50, 5}, {1, 1, 10},    {100000, 5000, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    const ScaleBar bar = ScaleBarFor(c.scale);
+    EXPECT_EQ(bar.metres, c.metres);
+    EXPECT_EQ(bar.divisions, c.divisions);
+    EXPECT_DOUBLE_EQ(bar.LengthMm(c.scale), c.metres * 1000.0 / c.scale);
+  }
+}
+
+// The page's SVG: every line 0.18 mm wide (the registry allows 0.2 mm), and the bar's parts
+// adding up to its length at the scale, left of the caption in the bottom margin.
+TEST(Print, PageLinesAreFineAndTheBarIsTrueToScale) {
+  for (const int scale : {100, 250, 500}) {
+    SCOPED_TRACE(scale);
+    const PrintLayout page = LayOutPrint(Frame(20000, 10000), {Paper::A4, scale});
+    const std::string svg = PageSvg(Frame(20000, 10000), page);
+    for (const std::string& g : Elements(svg, "g")) {
+      if (Attribute(g, "stroke-width") != "(none)") {
+        EXPECT_LE(Number(Attribute(g, "stroke-width")), 0.2) << g;
+      }
+    }
+    const ScaleBar bar = ScaleBarFor(scale);
+    double length = 0.0, left = 1e9, right = 0.0;
+    int parts = 0;
+    for (const std::string& r : Elements(svg, "rect")) {
+      if (Attribute(r, "x") == "(none)")
+        continue;  // the background
+      const double x = Number(Attribute(r, "x")), w = Number(Attribute(r, "width"));
+      length += w;
+      left = std::min(left, x);
+      right = std::max(right, x + w);
+      ++parts;
+      // In the bottom margin of 10 mm.
+      EXPECT_GT(Number(Attribute(r, "y")), page.heightMm - 10.0) << r;
+    }
+    EXPECT_EQ(parts, bar.divisions);
+    EXPECT_NEAR(length, bar.metres * 1000.0 / scale, 0.05);  // widths to the hundredth
+    EXPECT_NEAR(right - left, bar.metres * 1000.0 / scale, 0.011);
+    EXPECT_LT(right, page.widthMm - 40.0);  // clear of the caption at the right
+    EXPECT_NE(svg.find(">" + std::to_string(bar.metres) + "m</text>"), std::string::npos);
+  }
 }
 
 // The output of a poppler tool; empty when it cannot be run.
@@ -303,6 +367,194 @@ TEST(Print, PdfPageIsTrueToScaleWithSearchableText) {
     const std::string fonts = Poppler("pdffonts", dxf::testing::Quote(path));
     EXPECT_EQ(fonts.find(" no  "), std::string::npos) << fonts;  // the "emb" column
   }
+}
+
+// The words pdftotext finds with their left and right edges, in points.
+std::map<std::string, std::pair<double, double>> WordSpans(const std::string& pdf) {
+  const std::string html = Poppler("pdftotext", "-bbox " + dxf::testing::Quote(pdf) + " -");
+  std::map<std::string, std::pair<double, double>> spans;
+  const std::regex word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator();
+       ++it)
+    spans[(*it)[3].str()] = {Number((*it)[1].str()), Number((*it)[2].str())};
+  return spans;
+}
+
+// The bar's labels stand centred over its ends: on the printed page they are its length apart.
+TEST(Print, ScaleBarMeasuresItsLengthOnThePdfPage) {
+  if (!PdfAvailable())
+    GTEST_SKIP() << "this build has no PDF support";
+  ScratchDir scratch;
+  constexpr double kPtPerMm = 72.0 / 25.4;
+  for (const int scale : {200, 500}) {
+    SCOPED_TRACE(scale);
+    const Drawing d = Frame(20000, 10000);
+    const std::string path = scratch.File("bar" + std::to_string(scale) + ".pdf");
+    WritePdfFile(d, path, LayOutPrint(d, {Paper::B4, scale}));
+    const std::string info = Poppler("pdfinfo", dxf::testing::Quote(path));
+    EXPECT_NE(info.find("1031.81 x 728.504 pts"), std::string::npos) << info;  // 364 × 257 mm
+    const ScaleBar bar = ScaleBarFor(scale);
+    const auto spans = WordSpans(path);
+    const std::string end = std::to_string(bar.metres) + "m";
+    ASSERT_TRUE(spans.count("0") && spans.count(end)) << path;
+    const auto centre = [](const std::pair<double, double>& s) { return (s.first + s.second) / 2; };
+    EXPECT_NEAR((centre(spans.at(end)) - centre(spans.at("0"))) / kPtPerMm,
+                bar.metres * 1000.0 / scale, 0.05);
+  }
+}
+
+// ---- The TIFF for online filing
+
+// The output of a command; empty when it cannot be run.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe)
+    return out;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe))
+    out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+// A bilevel image: true where black.
+struct Bitmap {
+  int width = 0, height = 0;
+  std::vector<bool> black;
+  bool At(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height &&
+           black[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                 static_cast<std::size_t>(x)];
+  }
+  std::int64_t Count() const { return std::count(black.begin(), black.end(), true); }
+};
+
+// An uncompressed little-endian bilevel TIFF (as tiffcp -c none writes it) read here, strip by
+// strip, so that the pixels are decoded by libtiff's own tool and checked by hand.
+std::optional<Bitmap> ReadPlainTiff(const std::string& bytes) {
+  if (bytes.size() < 8 || bytes.compare(0, 2, "II") != 0)
+    return std::nullopt;
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes.at(at)) |
+                                      static_cast<unsigned char>(bytes.at(at + 1)) << 8);
+  };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  std::map<int, std::vector<std::uint32_t>> tags;
+  const std::size_t ifd = u32(4);
+  for (std::uint32_t i = 0, n = u16(ifd); i < n; ++i) {
+    const std::size_t entry = ifd + 2 + 12 * i;
+    const std::uint32_t type = u16(entry + 2), count = u32(entry + 4);
+    const std::size_t size = type == 3 ? 2 : 4;
+    const std::size_t at = count * size <= 4 ? entry + 8 : u32(entry + 8);
+    for (std::uint32_t k = 0; k < count && (type == 3 || type == 4); ++k)
+      tags[u16(entry)].push_back(type == 3 ? u16(at + 2 * k) : u32(at + 4 * k));
+  }
+  if (tags[259] != std::vector<std::uint32_t>{1} || tags[258] != std::vector<std::uint32_t>{1})
+    return std::nullopt;
+  Bitmap b;
+  b.width = static_cast<int>(tags[256].at(0));
+  b.height = static_cast<int>(tags[257].at(0));
+  const bool minIsWhite = tags[262].at(0) == 0;
+  std::string data;
+  for (std::size_t s = 0; s < tags[273].size(); ++s)
+    data += bytes.substr(tags[273][s], tags[279].at(s));
+  const std::size_t rowBytes = (static_cast<std::size_t>(b.width) + 7) / 8;
+  if (data.size() < rowBytes * static_cast<std::size_t>(b.height))
+    return std::nullopt;
+  for (int y = 0; y < b.height; ++y) {
+    for (int x = 0; x < b.width; ++x) {
+      const auto byte = static_cast<unsigned char>(data[rowBytes * y + x / 8]);
+      const bool set = (byte >> (7 - x % 8)) & 1;
+      b.black.push_back(set == minIsWhite);
+    }
+  }
+  return b;
+}
+
+// A binary PGM (P5) as pdftoppm -gray writes it, black below mid grey.
+std::optional<Bitmap> ReadPgm(const std::string& bytes) {
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxValue = 0;
+  Bitmap b;
+  in >> magic >> b.width >> b.height >> maxValue;
+  in.get();
+  if (magic != "P5" || maxValue != 255)
+    return std::nullopt;
+  const std::string pixels = bytes.substr(static_cast<std::size_t>(in.tellg()));
+  if (pixels.size() < static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height))
+    return std::nullopt;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(b.width) * b.height; ++i)
+    b.black.push_back(static_cast<unsigned char>(pixels[i]) < 128);
+  return b;
+}
+
+// The share of `a`'s black pixels with a black pixel of `b` at most one pixel away.
+double Matched(const Bitmap& a, const Bitmap& b) {
+  std::int64_t black = 0, matched = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (!a.At(x, y))
+        continue;
+      ++black;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx)
+          near = b.At(x + dx, y + dy);
+      matched += near;
+    }
+  }
+  return black == 0 ? 0.0 : static_cast<double>(matched) / static_cast<double>(black);
+}
+
+// tiffinfo reads the tags online filing asks for; the pixels are those of the PDF page rendered
+// by poppler at the same resolution.
+TEST(Print, TiffIsThePdfPageAt400DpiInGroup4) {
+  if (!TiffAvailable()) {
+    EXPECT_THROW(WriteTiffFile(Drawing{}, "x.tif", PrintLayout{}), PictureError);
+    GTEST_SKIP() << "this build has no TIFF support";
+  }
+  ScratchDir scratch;
+  Drawing d = Frame(20000, 10000);
+  d.AddEntity(Made(Text("X1", 0, {2000, 6000, 0}, 500)));
+  d.AddEntity(Made(Text("面積", 0, {12000, 2000, 0}, 500)));
+  d.AddEntity(Made(LineShape{{0, 0, 0}, {20000, 10000, 0}}));
+  const PrintLayout page = LayOutPrint(d, {Paper::A4, 100});
+  const std::string tiff = scratch.File("page.tif");
+  const std::string pdf = scratch.File("page.pdf");
+  WriteTiffFile(d, tiff, page);
+  WritePdfFile(d, pdf, page);
+
+  const std::string info = Output("/usr/bin/tiffinfo " + dxf::testing::Quote(tiff));
+  if (info.find("not found") != std::string::npos || info.empty())
+    GTEST_SKIP() << "tiffinfo (libtiff-tools) is not installed: " << info;
+  // A4 landscape: 297 × 210 mm is 11.69 × 8.27 inches, 4677 × 3307 pixels at 400 dpi.
+  EXPECT_NE(info.find("Image Width: 4677 Image Length: 3307"), std::string::npos) << info;
+  EXPECT_NE(info.find("Resolution: 400, 400 pixels/inch"), std::string::npos) << info;
+  EXPECT_NE(info.find("Bits/Sample: 1"), std::string::npos) << info;
+  EXPECT_NE(info.find("Compression Scheme: CCITT Group 4"), std::string::npos) << info;
+  EXPECT_NE(info.find("Photometric Interpretation: min-is-white"), std::string::npos) << info;
+  EXPECT_NEAR(4677 / 400.0, 297 / 25.4, 1.0 / 400);
+  EXPECT_NEAR(3307 / 400.0, 210 / 25.4, 1.0 / 400);
+
+  const std::string plain = scratch.File("plain.tif");
+  Output("/usr/bin/tiffcp -c none " + dxf::testing::Quote(tiff) + " " + dxf::testing::Quote(plain));
+  const std::optional<Bitmap> ours = ReadPlainTiff(ReadBytes(plain));
+  ASSERT_TRUE(ours) << "tiffcp -c none gave no plain bilevel TIFF";
+  Output("/usr/bin/pdftoppm -r 400 -gray -singlefile " + dxf::testing::Quote(pdf) + " " +
+         dxf::testing::Quote(scratch.File("poppler")));
+  const std::optional<Bitmap> theirs = ReadPgm(ReadBytes(scratch.File("poppler.pgm")));
+  ASSERT_TRUE(theirs) << "pdftoppm wrote no page";
+  EXPECT_LE(std::abs(theirs->width - ours->width), 1);
+  EXPECT_LE(std::abs(theirs->height - ours->height), 1);
+  // Lines 0.18 mm wide are about 3 pixels: the frame alone is some 55,000 of them.
+  EXPECT_GT(ours->Count(), 50000);
+  EXPECT_NEAR(static_cast<double>(ours->Count()), static_cast<double>(theirs->Count()),
+              0.05 * static_cast<double>(theirs->Count()));
+  EXPECT_GT(Matched(*ours, *theirs), 0.98);
+  EXPECT_GT(Matched(*theirs, *ours), 0.98);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The tool window as native controls: every control of the window model with its class, text,
 // state, place and font; the user's clicks, keys and typing reaching the model and the model's
 // changes reaching the screen; the default error box; a command driven from its button through
-// real COM; and pictures of the four pages.
+// real COM; and pictures of the five pages.
 #include <gtest/gtest.h>
 
 #include "cad/com/win.h"
@@ -88,7 +88,12 @@ LONG_PTR Style(HWND window) {
 
 TEST_F(WindowTest, EveryControlOfTheModelIsANativeControl) {
   const std::vector<Control>& controls = Form().Controls();
-  const std::vector<HWND> all = Descendants(Window());
+  std::vector<HWND> all = Descendants(Window());
+  // The tab control's own arrows, made while its tabs were measured and hidden since they fit.
+  std::erase_if(all, [&](HWND w) {
+    return GetParent(w) == Native("PageControl1") &&
+           _wcsicmp(ClassName(w).c_str(), UPDOWN_CLASSW) == 0 && !IsWindowVisible(w);
+  });
   std::size_t items = 0;
   for (const Control& c : controls)
     items += c.kind == K::RadioGroup ? c.items.size() : 0;
@@ -181,7 +186,7 @@ TEST_F(WindowTest, HintsAreTooltips) {
     SendMessageW(tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
     EXPECT_EQ(Narrow(text), c.hint);
   }
-  EXPECT_EQ(hints, 14);
+  EXPECT_EQ(hints, 19);
   EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), hints);
 }
 
@@ -210,14 +215,30 @@ TEST_F(WindowTest, TheWindowIsASmallToolWindowOnTop) {
 // From the user to the model and back
 
 TEST_F(WindowTest, PagesAreShownByTheirTabs) {
-  for (int page : {1, 2, 3, 0}) {
+  for (int page : {1, 2, 3, 4, 0}) {
     SCOPED_TRACE(page);
     ShowPage(page);
     EXPECT_EQ(Form().ActivePage(), page);
-    const char* names[] = {"TabSheet2", "TabSheet3", "TabSheet4", "TabSheet1"};
-    for (int k = 0; k < 4; ++k)
+    const char* names[] = {"TabSheet2", "TabSheet3", "TabSheet4", "TabSheet1", "TabSheet5"};
+    for (int k = 0; k < 5; ++k)
       EXPECT_EQ(IsWindowVisible(Native(names[k])) != FALSE, k == page) << names[k];
   }
+}
+
+// The five tabs stand on one row, each as wide as its caption: a second row would take the height
+// the pages need.
+TEST_F(WindowTest, TheTabsTakeOneRow) {
+  const HWND tabs = Native("PageControl1");
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETROWCOUNT, 0, 0), 1);
+  EXPECT_EQ(Style(tabs) & TCS_MULTILINE, 0);
+  // The last tab is in sight: no tab needs the arrows.
+  RECT client{};
+  RECT last{};
+  GetClientRect(tabs, &client);
+  EXPECT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&last)));
+  EXPECT_LE(last.right, client.right);
+  const HWND arrows = FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr);
+  EXPECT_TRUE(arrows == nullptr || !IsWindowVisible(arrows));
 }
 
 TEST_F(WindowTest, ChoosingTheMethodRenamesThePageAndSwapsTheWidthFields) {
@@ -787,7 +808,7 @@ TEST_F(WindowTest, PicturesOfThePages) {
   const std::filesystem::path folder = PictureFolder();
   if (folder.empty())
     GTEST_SKIP() << "TRIVANE_SCREENSHOT_DIR is not set";
-  for (int page = 0; page < 4; ++page) {
+  for (int page = 0; page < 5; ++page) {
     ShowPage(page);
     RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     Pump();
