@@ -316,6 +316,13 @@ std::vector<Control> MainWindowControls() {
     Control& accuracy =
         l.LabelledEdit("Label22", "Edit27", "GroupBox17", 37, 54, 66, 98, 20, "精度区分", "");
     accuracy.hint = "甲一、甲二、甲三、乙一、乙二、乙三";
+
+    // The boundary set of "自動" and "座標求積": the layers whose objects bound regions.
+    l.Add(K::GroupBox, "GroupBox18", "TabSheet5", {2, 195, 173, 38}, "境界");
+    Control& boundary =
+        l.LabelledEdit("Label23", "Edit28", "GroupBox18", 13, 54, 66, 98, 20, "画層", "");
+    boundary.imeClosed = true;
+    boundary.hint = "境界に使う画層（,区切り、*?可）。空欄: すべての画層";
   }
   return std::move(l).Finish();
 }

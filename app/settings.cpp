@@ -328,6 +328,7 @@ const KeyRow kKeys[] = {
     {kTrivane, "Henchou", Slot::CheckBox, "CheckBox6", {&S::sideLengths}, {}, 0},
     {kTrivane, "Toukimenseki", Slot::Edit, "Edit26", {&S::registeredArea}, ""},
     {kTrivane, "Seidokubun", Slot::Edit, "Edit27", {&S::accuracyClass}, ""},
+    {kTrivane, "B_Layers", Slot::Edit, "Edit28", {&S::boundaryLayers}, ""},
     {kTrivane, "ProgId", Slot::ProgId},
     {kTrivane, "cadName", Slot::CadName},
 };

@@ -1,4 +1,4 @@
-// The settings file: the program's path with ".ini", sections "Form" and "LT_Trivane", 36 keys,
+// The settings file: the program's path with ".ini", sections "Form" and "LT_Trivane", 37 keys,
 // read once by FormCreate and written once by FormDestroy.
 //
 // SettingsStore is the private-profile interface the load and save go through. IniFileStore is

@@ -145,6 +145,19 @@ std::string TakeMessage(const Rsvg& r, GError* error) {
   return what;
 }
 
+using SvgHandle = std::unique_ptr<RsvgHandle, HandleRelease>;
+
+// The SVG text read into a handle of librsvg; PictureError naming `path` when it cannot be read.
+SvgHandle ReadSvg(const Rsvg& r, const std::string& svg, const std::string& path) {
+  GError* error = nullptr;
+  SvgHandle handle(
+      r.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error),
+      HandleRelease{&r});
+  if (!handle)
+    throw PictureError("cannot render " + path + ": " + TakeMessage(r, error));
+  return handle;
+}
+
 }  // namespace
 
 #ifdef CAIRO_HAS_PDF_SURFACE
@@ -156,12 +169,8 @@ bool PdfAvailable() {
 void WritePdfFile(const Drawing& drawing, const std::string& path, const PrintLayout& layout) {
   const std::string svg = PageSvg(drawing, layout);
   const Rsvg r = OpenRsvg(path);
+  const SvgHandle handle = ReadSvg(r, svg, path);
   GError* error = nullptr;
-  const std::unique_ptr<RsvgHandle, HandleRelease> handle(
-      r.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error),
-      HandleRelease{&r});
-  if (!handle)
-    throw PictureError("cannot render " + path + ": " + TakeMessage(r, error));
   // The page in points; the picture's millimetres fill it exactly, so its scale is the print's.
   const double width = layout.widthMm * kPointsPerMm;
   const double height = layout.heightMm * kPointsPerMm;
@@ -209,12 +218,8 @@ void WritePngFile(const Drawing& drawing, const std::string& path, const Picture
     throw PictureError("cannot draw " + path + ": " + e.what());
   }
   const Rsvg r = OpenRsvg(path);
+  const SvgHandle handle = ReadSvg(r, svg, path);
   GError* error = nullptr;
-  const std::unique_ptr<RsvgHandle, HandleRelease> handle(
-      r.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error),
-      HandleRelease{&r});
-  if (!handle)
-    throw PictureError("cannot render " + path + ": " + TakeMessage(r, error));
   gdouble width = 0.0, height = 0.0;
   if (!r.rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &width, &height))
     throw PictureError("cannot render " + path + ": the picture has no size");
@@ -247,12 +252,8 @@ BitonalPage RenderBitonalPage(const Drawing& drawing, const PrintLayout& layout,
                               const std::string& path) {
   const std::string svg = PageSvg(drawing, layout);
   const Rsvg r = OpenRsvg(path);
+  const SvgHandle handle = ReadSvg(r, svg, path);
   GError* error = nullptr;
-  const std::unique_ptr<RsvgHandle, HandleRelease> handle(
-      r.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error),
-      HandleRelease{&r});
-  if (!handle)
-    throw PictureError("cannot render " + path + ": " + TakeMessage(r, error));
   // The page's millimetres at the resolution asked; the image holds every pixel the page touches.
   const double pixelsPerMm = dotsPerInch / 25.4;
   const double width = layout.widthMm * pixelsPerMm;

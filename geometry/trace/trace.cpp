@@ -427,27 +427,34 @@ std::vector<int> FaceAround(const HalfEdges& graph, const Vertices& vs, const Po
   return best;
 }
 
+// The largest loop of a closed walk turning one way (anticlockwise for `sign` 1, clockwise for
+// -1), without the pieces walked both ways (dangles, bridges); empty when it has none.
+std::vector<int> LargestLoop(const std::vector<HalfEdge>& hs, const Vertices& vs,
+                             const std::vector<int>& walk, double sign) {
+  std::vector<char> inWalk(hs.size(), 0);
+  for (const int h : walk)
+    inWalk[static_cast<std::size_t>(h)] = 1;
+  std::vector<int> kept;
+  for (const int h : walk)
+    if (!inWalk[static_cast<std::size_t>(h ^ 1)])
+      kept.push_back(h);
+  std::vector<int> largest;
+  double largestArea = 0.0;
+  for (std::vector<int>& loop : Loops(hs, kept)) {
+    const double area = sign * WalkArea(vs, hs, loop);
+    if (area > largestArea) {
+      largestArea = area;
+      largest = std::move(loop);
+    }
+  }
+  return largest;
+}
+
 // The face's outer boundary: without the pieces walked both ways (dangles, bridges) and without
 // the loops of islands (clockwise), the one anticlockwise loop left.
 std::vector<int> OuterLoop(const std::vector<HalfEdge>& hs, const Vertices& vs,
                            const std::vector<int>& face) {
-  std::vector<char> inWalk(hs.size(), 0);
-  for (const int h : face)
-    inWalk[static_cast<std::size_t>(h)] = 1;
-  std::vector<int> kept;
-  for (const int h : face)
-    if (!inWalk[static_cast<std::size_t>(h ^ 1)])
-      kept.push_back(h);
-  std::vector<int> outer;
-  double outerArea = 0.0;
-  for (std::vector<int>& loop : Loops(hs, kept)) {
-    const double area = WalkArea(vs, hs, loop);
-    if (area > outerArea) {
-      outerArea = area;
-      outer = std::move(loop);
-    }
-  }
-  return outer;
+  return LargestLoop(hs, vs, face, 1.0);
 }
 
 // The islands of a face: the components of the graph that share no vertex with the face's walk,
@@ -478,22 +485,7 @@ std::vector<std::vector<int>> IslandLoops(const HalfEdges& graph, const Vertices
     if (!apart || !(WalkArea(vs, hs, walk) < 0.0) ||
         Winding(vs, hs, outer, vs[hs[static_cast<std::size_t>(walk[0])].from]) == 0)
       continue;
-    std::vector<char> inWalk(hs.size(), 0);
-    for (const int h : walk)
-      inWalk[static_cast<std::size_t>(h)] = 1;
-    std::vector<int> kept;
-    for (const int h : walk)
-      if (!inWalk[static_cast<std::size_t>(h ^ 1)])
-        kept.push_back(h);
-    std::vector<int> around;
-    double aroundArea = 0.0;
-    for (std::vector<int>& loop : Loops(hs, kept)) {
-      const double area = WalkArea(vs, hs, loop);
-      if (area < aroundArea) {
-        aroundArea = area;
-        around = std::move(loop);
-      }
-    }
+    std::vector<int> around = LargestLoop(hs, vs, walk, -1.0);
     if (around.empty())
       continue;
     // Anticlockwise: the twins, the other way round.

@@ -79,7 +79,7 @@ TEST_F(MainWindowTest, EveryControlOfEveryPageInCreationOrder) {
         "Button15",  "Button16", "Label11", "Label16"}},
       {"TabSheet5",
        {"RadioGroup2", "GroupBox16", "Label20", "Edit25", "CheckBox6", "GroupBox17", "Label21",
-        "Edit26", "Label22", "Edit27"}},
+        "Edit26", "Label22", "Edit27", "GroupBox18", "Label23", "Edit28"}},
   };
   std::size_t total = 1 + 5;  // the page control and its pages
   for (const auto& [page, names] : expected) {

@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, SettingsKeyTest, ::testing::ValuesIn(kKeyCases),
 // ---------------------------------------------------------------------------------------------
 // Saving
 
-// The file after a run without one: 36 keys, 2 in "Form" and 34 in "LT_Trivane", in file order.
+// The file after a run without one: 37 keys, 2 in "Form" and 35 in "LT_Trivane", in file order.
 TEST_F(SettingsTest, RunWithoutFileWritesEveryKeyInOrder) {
   Start()->Close();
   EXPECT_EQ(ReadBytes(IniPath()),
@@ -281,7 +281,8 @@ TEST_F(SettingsTest, RunWithoutFileWritesEveryKeyInOrder) {
             "N_Taka1=400\r\nHankei1=500\r\nM_Taka2=400\r\nG_Taka=800\r\n"
             "Haba1=1500,3000,3000,3000,4500\r\nHaba2=1500,3000,3000,4500\r\n"
             "UseTextStyle=1\r\nKeizoku=0\r\nChimoku=0\r\nZahyoukei=\r\nHenchou=0\r\n"
-            "Toukimenseki=\r\nSeidokubun=\r\nProgId=ZWCAD.Application\r\ncadName=ZWCAD\r\n");
+            "Toukimenseki=\r\nSeidokubun=\r\nB_Layers=\r\nProgId=ZWCAD.Application\r\n"
+            "cadName=ZWCAD\r\n");
   EXPECT_EQ(platform.filter, nullptr);  // the filter before ours (none) is back
   EXPECT_TRUE(platform.boxes.empty());
 }
@@ -317,6 +318,7 @@ TEST_F(SettingsTest, EverySettingSurvivesARoundTrip) {
     ASSERT_TRUE(f.Click("CheckBox6"));
     ASSERT_TRUE(f.TypeText("Edit26", "123.45"));
     ASSERT_TRUE(f.TypeText("Edit27", "乙一"));
+    ASSERT_TRUE(f.TypeText("Edit28", "境界,K*"));
     app->State().link.ProgId = "BricscadApp.AcadApplication";
     app->State().link.CadName = "BricsCAD";
   }
@@ -353,7 +355,8 @@ TEST_F(SettingsTest, EverySettingSurvivesARoundTrip) {
                      {"Edit25", "9"},
                      {"CheckBox6", std::nullopt, true},
                      {"Edit26", "123.45"},
-                     {"Edit27", "乙一"}});
+                     {"Edit27", "乙一"},
+                     {"Edit28", "境界,K*"}});
   EXPECT_EQ(f.ItemIndex("RadioGroup2"), 1);
   const commands::CommandSettings read = f.ReadSettings();
   EXPECT_EQ(read.landCategory, LandCategory::kOther);

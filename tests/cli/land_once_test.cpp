@@ -114,6 +114,22 @@ host::Drawing LotAroundALot() {
   return d;
 }
 
+// A lot of 40 m by 30 m on the layer "境界" with a building of 10 m square on "建物" standing
+// against its west side: the building's outline touches the lot line.
+host::Drawing BuildingOnTheLotLine() {
+  host::Drawing d;
+  const std::vector<Point> lot{{0, 0, 0}, {40000, 0, 0}, {40000, 30000, 0}, {0, 30000, 0}};
+  const std::vector<Point> building{
+      {0, 10000, 0}, {10000, 10000, 0}, {10000, 20000, 0}, {0, 20000, 0}};
+  d.AddLayer("境界");
+  d.AddLayer("建物");
+  for (std::size_t i = 0; i < 4; ++i) {
+    AddLine(d, lot[i], lot[(i + 1) % 4], "境界");
+    AddLine(d, building[i], building[(i + 1) % 4], "建物");
+  }
+  return d;
+}
+
 struct LandCase {
   std::string name;
   std::function<host::Drawing()> drawing;
@@ -208,6 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
         LandCase{"LotAroundALotThenTheLotInside", LotAroundALot,
                  "click auto\npoint 5000,5000\nclick auto\npoint 15000,15000\n", 1200, 10, false,
                  ""},
+        // The building cuts into the lot unless the boundary set is the lot's layer.
+        LandCase{"BuildingOnTheLotLine", BuildingOnTheLotLine, "click auto\npoint 30000,20000\n",
+                 1100, 6, false, ""},
+        LandCase{"BuildingOnTheLotLineLeftOut", BuildingOnTheLotLine,
+                 "set B_Layers 境界\nclick auto\npoint 30000,20000\n", 1200, 2, false, ""},
         LandCase{"KeyholeLot", Keyhole, "click auto\npoint 8000,8000\n", kKeyholeArea, 10, false,
                  ""},
         LandCase{"TJunction", TJunction, "click group\nselect all\n", 289, 3, false, ""},

@@ -149,5 +149,35 @@ TEST_F(CliTest, AutoOnAnArcLotSaysWhatTheTrianglesLeaveOut) {
   }
 }
 
+// A building drawn against the lot line on a layer of its own cuts into the region, unless the
+// boundary set is the lot's layer.
+TEST_F(CliTest, BoundaryLayersLeaveABuildingOnTheLotLineOut) {
+  host::Drawing d;
+  d.AddLayer("境界");
+  d.AddLayer("建物");
+  const std::vector<Point> lot{{0, 0, 0}, {40000, 0, 0}, {40000, 30000, 0}, {0, 30000, 0}};
+  const std::vector<Point> building{
+      {0, 10000, 0}, {10000, 10000, 0}, {10000, 20000, 0}, {0, 20000, 0}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    AddLine(d, lot[i], lot[(i + 1) % 4], "境界");
+    AddLine(d, building[i], building[(i + 1) % 4], "建物");
+  }
+  const fs::path in = WriteDrawing("in.dxf", d);
+  const fs::path ini = WriteText("b.ini", "[LT_Trivane]\r\nB_Layers=境界\r\n");
+  const struct {
+    std::vector<std::string> settings;
+    double land;
+  } cases[] = {{{}, 1100}, {{"--settings", ini.string()}, 1200}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"coords", in.string(), "--at", "30000,20000", "--csv"};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    const CliResult r = Cli(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto area = ClosingValue(r.out, "面積");
+    ASSERT_TRUE(area) << r.out;
+    EXPECT_NEAR(area->first, c.land, 1e-9) << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace trivane::cli::testing
