@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "dxf/entities/arc.h"
 #include "dxf/entities/circle.h"
 #include "dxf/entities/groups.h"
 #include "dxf/entities/insert.h"
@@ -367,6 +368,13 @@ std::optional<CircleData> AsCircle(const Entity& e) {
   return Read(entities::kCircle, e);
 }
 
+std::optional<ArcData> AsArc(const Entity& e) {
+  auto d = Read(entities::kArc, e);
+  if (d)
+    entities::ReadAngles(e, *d);
+  return d;
+}
+
 std::optional<InsertData> AsInsert(const Entity& e) {
   return Read(entities::kInsert, e);
 }
@@ -437,6 +445,11 @@ void Update(Entity& e, const CircleData& d) {
   Write(entities::kCircle, e, d);
 }
 
+void Update(Entity& e, const ArcData& d) {
+  Write(entities::kArc, e, d);
+  entities::UpdateAngles(e, d);
+}
+
 void Update(Entity& e, const InsertData& d) {
   Write(entities::kInsert, e, d);
 }
@@ -494,6 +507,12 @@ Entity NewEntity(const Document& doc, const TextData& d, const Properties& props
 
 Entity NewEntity(const Document& doc, const CircleData& d, const Properties& props) {
   return Make(doc, entities::kCircle, d, props);
+}
+
+Entity NewEntity(const Document& doc, const ArcData& d, const Properties& props) {
+  Entity e = Make(doc, entities::kArc, d, props);
+  entities::PushAngles(d, doc.HasSubclassMarkers(), e.tags);
+  return e;
 }
 
 Entity NewEntity(const Document& doc, const InsertData& d, const Properties& props) {

@@ -5,7 +5,7 @@
 // the file's version requires: from R13 on a handle above $HANDSEED, the owner and the subclass
 // markers; in R12 none of these (a handle only when the file uses handles).
 //
-// Coordinates are drawing units as stored: for TEXT, CIRCLE, LWPOLYLINE and INSERT they are in
+// Coordinates are drawing units as stored: for TEXT, CIRCLE, ARC, LWPOLYLINE and INSERT they are in
 // the entity's object coordinate system, which is the world system unless Extrusion() differs
 // from (0, 0, 1). Angles are degrees, counter-clockwise, as the file holds them.
 #pragma once
@@ -82,6 +82,15 @@ struct CircleData {
   friend bool operator==(const CircleData&, const CircleData&) = default;
 };
 
+// An arc of a circle, anticlockwise about its extrusion from the start angle to the end angle.
+struct ArcData {
+  Point center;               // 10/20/30
+  double radius = 0.0;        // 40
+  double startDegrees = 0.0;  // 50, in the second subclass (AcDbArc) from R13 on
+  double endDegrees = 360.0;  // 51, likewise
+  friend bool operator==(const ArcData&, const ArcData&) = default;
+};
+
 struct InsertData {
   std::string name;              // 2: the block
   Point insertion;               // 10/20/30
@@ -134,6 +143,7 @@ std::optional<LineData> AsLine(const Entity& entity);
 std::optional<LwPolylineData> AsLwPolyline(const Entity& entity);
 std::optional<TextData> AsText(const Entity& entity);
 std::optional<CircleData> AsCircle(const Entity& entity);
+std::optional<ArcData> AsArc(const Entity& entity);
 std::optional<InsertData> AsInsert(const Entity& entity);
 std::optional<LeaderData> AsLeader(const Entity& entity);
 std::optional<LayerData> AsLayer(const Entity& layerRecord);
@@ -161,6 +171,7 @@ void Update(Entity& entity, const LineData& data);
 void Update(Entity& entity, const LwPolylineData& data);
 void Update(Entity& entity, const TextData& data);
 void Update(Entity& entity, const CircleData& data);
+void Update(Entity& entity, const ArcData& data);
 void Update(Entity& entity, const InsertData& data);
 void Update(Entity& entity, const LeaderData& data);
 void Update(Entity& layerRecord, const LayerData& data);
@@ -177,6 +188,7 @@ Entity NewEntity(const Document& doc, const LineData& data, const Properties& pr
 Entity NewEntity(const Document& doc, const LwPolylineData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const TextData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const CircleData& data, const Properties& props = {});
+Entity NewEntity(const Document& doc, const ArcData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const InsertData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const LeaderData& data, const Properties& props = {});
 // A POLYLINE's records: the head (its vertices are records of their own), a VERTEX at (0, 0)

@@ -120,7 +120,7 @@ void Writer::Apply(dxf::Entity& rec, std::vector<dxf::Entity>& followers, const 
           }
         } else if constexpr (std::is_same_v<T, TextShape>) {
           dxf::Update(rec, TextDataOf(shape));
-        } else if constexpr (std::is_same_v<T, CircleShape>) {
+        } else if constexpr (std::is_same_v<T, CircleShape> || std::is_same_v<T, ArcShape>) {
           dxf::Update(rec, DataOf(shape));
         } else if constexpr (std::is_same_v<T, InsertShape>) {
           const auto before = dxf::AsInsert(rec);
@@ -242,7 +242,7 @@ std::vector<dxf::Entity> Writer::MakeRecords(const Entity& e) {
             return dxf::NewEntity(doc, head, props);
           } else if constexpr (std::is_same_v<T, TextShape>) {
             return dxf::NewEntity(doc, TextDataOf(shape), props);
-          } else if constexpr (std::is_same_v<T, CircleShape>) {
+          } else if constexpr (std::is_same_v<T, CircleShape> || std::is_same_v<T, ArcShape>) {
             return dxf::NewEntity(doc, DataOf(shape), props);
           } else if constexpr (std::is_same_v<T, InsertShape>) {
             return dxf::NewEntity(doc, DataOf(shape), props);

@@ -55,6 +55,10 @@ ExtendedDataIndex::Bounds BoundsOf(const Drawing& d, const Entity& e) {
         take(s->b, 0.0);
       } else if (const auto* c = std::get_if<CirclePrimitive>(&prim)) {
         take(c->center, c->radius);
+      } else if (const auto* a = std::get_if<ArcPrimitive>(&prim)) {
+        const Box box = ArcBox(*a);
+        take({box.minX, box.minY, 0.0}, 0.0);
+        take({box.maxX, box.maxY, 0.0}, 0.0);
       } else {
         for (const Point& p : std::get<QuadPrimitive>(prim).corners)
           take(p, 0.0);
