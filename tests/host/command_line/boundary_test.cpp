@@ -125,7 +125,7 @@ const TraceCase kTraceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Boundary, TraceTest, ::testing::ValuesIn(kTraceCases),
                          [](const auto& info) { return info.param.name; });
 
-TEST(BoundaryCurves, LinesPolylinesWithBulgesOfModelSpaceOnly) {
+TEST(BoundaryCurves, LinesPolylinesWithBulgesAndCirclesOfModelSpaceOnly) {
   Drawing d;
   Entity line;
   line.shape = LineShape{{0, 0, 0}, {1, 0, 0}};
@@ -141,9 +141,12 @@ TEST(BoundaryCurves, LinesPolylinesWithBulgesOfModelSpaceOnly) {
   d.AddEntity(inBlock, d.AddBlock("B").id);
 
   const std::vector<trace::Curve> s = BoundaryCurves(d, {-100, -100, 100, 100});
-  ASSERT_EQ(s.size(), 4u);  // the line and the polyline's three sides, the closing one too
+  // The line, the polyline's three sides (the closing one too), the circle's two halves.
+  ASSERT_EQ(s.size(), 6u);
   EXPECT_EQ(s[2], (trace::Curve{{2, 0, 0}, {2, 2, 0}, 0.5}));
   EXPECT_EQ(s[3], (trace::Curve{{2, 2, 0}, {0, 0, 0}, 0.0}));
+  EXPECT_EQ(s[4], (trace::Curve{{1, 0, 0}, {-1, 0, 0}, 1.0}));
+  EXPECT_EQ(s[5], (trace::Curve{{-1, 0, 0}, {1, 0, 0}, 1.0}));
 }
 
 }  // namespace

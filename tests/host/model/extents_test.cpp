@@ -59,6 +59,10 @@ std::pair<Point, Point> ExpandedExtents(const Drawing& d) {
       } else if (const auto* c = std::get_if<CirclePrimitive>(&p)) {
         add(c->center.x - c->radius, c->center.y - c->radius);
         add(c->center.x + c->radius, c->center.y + c->radius);
+      } else if (const auto* a = std::get_if<ArcPrimitive>(&p)) {
+        const Box box = ArcBox(*a);
+        add(box.minX, box.minY);
+        add(box.maxX, box.maxY);
       } else {
         for (const Point& q : std::get<QuadPrimitive>(p).corners)
           add(q.x, q.y);
@@ -152,6 +156,17 @@ INSTANTIATE_TEST_SUITE_P(
                       return d;
                     },
                     1e-3},
+        ExtentsCase{"ArcsMirroredInABlockAndByTheirExtrusion",
+                    [] {
+                      Drawing d = WithBlock();
+                      Add(d, ArcShape{{7, 1, 0}, 3, 0.2, 2.0}, d.FindBlock("B")->id);
+                      Add(d, Insert("B", {0, 0, 0}, -1, 1, 0.3));
+                      Entity flipped;
+                      flipped.shape = Insert("B", {200, 0, 0}, 2, 2, -0.4);
+                      flipped.extrusion = {0, 0, -1};
+                      d.AddEntity(flipped);
+                      return d;
+                    }},
         ExtentsCase{"ReferringToItself",
                     [] {
                       Drawing d = WithBlock();
@@ -160,6 +175,56 @@ INSTANTIATE_TEST_SUITE_P(
                       return d;
                     }}),
     [](const ::testing::TestParamInfo<ExtentsCase>& info) { return info.param.name; });
+
+// Entities mirrored by their extrusion (0, 0, -1) lie where a CAD draws them. The expected boxes
+// are ezdxf's (ezdxf.bbox.extents, fast=False) for the same entities made with
+// dxfattribs={"extrusion": (0, 0, -1)}; the text's far side is the host's own width estimate.
+struct MirroredCase {
+  const char* name;
+  Shape shape;
+  Point lo, hi;
+};
+
+const MirroredCase kMirrored[] = {
+    {"Polyline",
+     PolylineShape{{{10, 1, 0}, {12, 3, 0}, {11, 5, 0}}, false, 2.0, {}},
+     {-12, 1, 0},
+     {-10, 5, 0}},
+    {"Circle", CircleShape{{20, 4, 0}, 2}, {-22, 2, 0}, {-18, 6, 0}},
+    // From 10 to 80 degrees about (0, 0, -1): clockwise in plan from (-32.95, 5.52).
+    {"Arc",
+     ArcShape{{30, 5, 0}, 3, 10 * std::numbers::pi / 180, 80 * std::numbers::pi / 180},
+     {-32.95442325903662, 5.520944533000791, 0},
+     {-30.52094453300079, 7.9544232590366235, 0}},
+    {"Text", Text("A", {40, 6, 0}, 1), {-40.8, 6, 0}, {-40, 7, 0}},
+    // Block B as WithBlock has it, turned 30 degrees at (50, 7).
+    {"BlockReference",
+     Insert("U", {50, 7, 0}, 1, 1, std::numbers::pi / 6),
+     {-54.46410161513776, 7, 0},
+     {-50, 10, 0}},
+};
+
+TEST(Extents, OfEntitiesMirroredByTheirExtrusionAreWhereTheCadDrawsThem) {
+  for (const MirroredCase& c : kMirrored) {
+    Drawing d;
+    const ObjectId u = d.AddBlock("U").id;
+    Add(d, LineShape{{0, 0, 0}, {4, 0, 0}}, u);
+    Add(d, CircleShape{{4, 0, 0}, 1}, u);
+    Entity e;
+    e.shape = c.shape;
+    e.extrusion = {0, 0, -1};
+    d.AddEntity(e);
+    const auto [lo, hi] = Extents(d);
+    EXPECT_NEAR(lo.x, c.lo.x, 1e-12) << c.name;
+    EXPECT_NEAR(lo.y, c.lo.y, 1e-12) << c.name;
+    EXPECT_NEAR(hi.x, c.hi.x, 1e-12) << c.name;
+    EXPECT_NEAR(hi.y, c.hi.y, 1e-12) << c.name;
+    // Picking finds it there too.
+    EXPECT_LT(DistanceToEntity(d, *d.FindEntity(d.Newest().value()), c.hi), 3.0) << c.name;
+    EXPECT_TRUE(CrossesBox(d, *d.FindEntity(d.Newest().value()), Box::FromCorners(c.lo, c.hi)))
+        << c.name;
+  }
+}
 
 // Blocks nested `depth` deep, each holding four references to the one below, side by side: the
 // innermost is a unit line. Expanded, that is 4^depth lines.
