@@ -484,6 +484,27 @@ void SetLayer(Entity& e, std::string_view layer) {
   e.tags.insert(e.tags.begin() + static_cast<std::ptrdiff_t>(pos), Tag{8, std::string(layer)});
 }
 
+void SetExtrusion(Entity& e, const Point& n) {
+  if (Extrusion(e) == n)
+    return;
+  Subclass sub{"", 0, {210, 220, 230}};
+  if (e.type == entities::kLwPolyline.type)
+    sub = entities::SubclassOf(entities::kLwPolyline);
+  else if (e.type == entities::kText.type)
+    sub = entities::SubclassOf(entities::kText);
+  else if (e.type == entities::kCircle.type)
+    sub = entities::SubclassOf(entities::kCircle);
+  else if (e.type == entities::kArc.type)
+    sub = entities::SubclassOf(entities::kArc);
+  else if (e.type == entities::kInsert.type)
+    sub = entities::SubclassOf(entities::kInsert);
+  else if (e.type == "POLYLINE")
+    sub.marker = "AcDb2dPolyline";
+  else if (e.type == entities::kLine.type)
+    sub = entities::SubclassOf(entities::kLine);
+  SetPoint(e, sub, 210, n);
+}
+
 Entity NewEntity(const Document& doc, const LineData& d, const Properties& props) {
   return Make(doc, entities::kLine, d, props);
 }

@@ -180,6 +180,9 @@ void Update(Entity& layerRecord, const LayerData& data);
 void UpdatePolylineHead(Entity& head, const LwPolylineData& data);
 void UpdateVertex(Entity& vertex, const LwVertex& data);
 void SetLayer(Entity& entity, std::string_view layer);
+// Sets the extrusion (210/220/230) in the subclass of the record's kind that holds it, when it
+// differs from the record's (a record without it and the new value (0, 0, 1) stays without).
+void SetExtrusion(Entity& entity, const Point& extrusion);
 
 // ---- New entities: tags in the order the document's version expects, without handle and
 // owner (AddEntity gives those). Throws Error for a type the version cannot hold (LWPOLYLINE and

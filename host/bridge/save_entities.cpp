@@ -140,6 +140,8 @@ void Writer::Apply(dxf::Entity& rec, std::vector<dxf::Entity>& followers, const 
       e.shape);
   if (dxf::LayerOf(rec) != e.layer)
     dxf::SetLayer(rec, e.layer);
+  if (!std::holds_alternative<LineShape>(e.shape) && !std::holds_alternative<LeaderShape>(e.shape))
+    dxf::SetExtrusion(rec, e.extrusion);
   rec.xdata = ToDxfXdata(e.xdata, sourceXdata);
   if (const auto* leader = std::get_if<LeaderShape>(&e.shape))
     SetArrow(rec, *leader);

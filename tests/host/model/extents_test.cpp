@@ -10,6 +10,7 @@
 #include <numbers>
 #include <string>
 
+#include "host/model/selection.h"
 #include "host/model/shapes.h"
 
 namespace trivane::host {
@@ -224,6 +225,35 @@ TEST(Extents, OfEntitiesMirroredByTheirExtrusionAreWhereTheCadDrawsThem) {
     EXPECT_TRUE(CrossesBox(d, *d.FindEntity(d.Newest().value()), Box::FromCorners(c.lo, c.hi)))
         << c.name;
   }
+}
+
+// Exploding a reference mirrored by its extrusion leaves its parts where the reference drew them:
+// the extents, the plan of every part, stay as they were.
+TEST(Extents, OfAMirroredReferenceStayWhenItIsExploded) {
+  Drawing d;
+  const ObjectId u = d.AddBlock("U", {1, 1, 0}).id;
+  Add(d, LineShape{{0, 0, 0}, {4, 0, 0}}, u);
+  Add(d, ArcShape{{4, 0, 0}, 1, 0.5, 2.5}, u);
+  Entity flipped;
+  flipped.shape = PolylineShape{{{1, 1, 0}, {3, 5, 0}, {0, 4, 0}}, true, 0.0, {}};
+  flipped.extrusion = {0, 0, -1};
+  d.AddEntity(flipped, u);
+  Entity ref;
+  ref.shape = Insert("U", {50, 7, 0}, 2, 2, 0.7);
+  ref.extrusion = {0, 0, -1};
+  const ObjectId id = d.AddEntity(ref);
+  const auto before = Extents(d);
+  ASSERT_LT(before.second.x, 0.0);  // drawn at negative x
+  const auto parts = ExplodeInsert(d, id);
+  ASSERT_TRUE(parts.has_value());
+  d.EraseEntity(id);
+  const auto after = Extents(d);
+  EXPECT_NEAR(after.first.x, before.first.x, 1e-12);
+  EXPECT_NEAR(after.first.y, before.first.y, 1e-12);
+  EXPECT_NEAR(after.second.x, before.second.x, 1e-12);
+  EXPECT_NEAR(after.second.y, before.second.y, 1e-12);
+  EXPECT_EQ(d.FindEntity(parts->at(1))->extrusion, (Point{0, 0, -1}));  // the arc
+  EXPECT_EQ(d.FindEntity(parts->at(2))->extrusion, (Point{0, 0, 1}));   // mirrored twice
 }
 
 // Blocks nested `depth` deep, each holding four references to the one below, side by side: the
