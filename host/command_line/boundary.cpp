@@ -32,8 +32,9 @@ void TiltedArc(const Ocs& ocs, const Point& c, double r, double start, double sw
   const double lean = std::fabs(ocs.normal().z);
   if (!(lean > 1e-9) || !(r > 0.0) || !std::isfinite(r) || !std::isfinite(sweep))
     return;
-  // Pieces by the tightest bend in plan, r nz^2 at the ends of the ellipse's minor axis.
-  const double bend = r * lean * lean;
+  // Pieces by the circle itself: the plan squeezes it (by nz across the tilt), which only brings
+  // a chord and the curve closer.
+  const double bend = r;
   const double tol = std::min(FlatTolerance(r), bend);
   const double step = std::max(2 * std::acos(1 - tol / bend), 1e-9);
   const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / step)), 1, kMaxFlatPieces);

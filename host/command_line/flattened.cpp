@@ -41,17 +41,18 @@ std::vector<Point> Ellipse(const dxf::Entity& r) {
   double sweep = std::fmod(t1 - t0, kTurn);
   if (sweep <= 0.0)
     sweep += kTurn;
-  // Pieces by the tightest bend, b^2 / a at the ends of the minor axis.
-  const double b = a * ratio;
-  const double bend = b * b / a;
+  // Pieces by the circle of the major radius the ellipse is squeezed from: a chord of the circle
+  // lies off it by at most a (1 - cos(step / 2)), and the squeeze only brings chord and curve
+  // closer.
+  const double bend = a;
   const double tol = std::min(Tolerance(a), bend);
   const double step = 2 * std::acos(1 - tol / bend);
-  const int n_pieces =
+  const int pieces =
       std::clamp(static_cast<int>(std::ceil(sweep / std::max(step, 1e-9))), 1, kMaxFlatPieces);
   std::vector<Point> out;
-  out.reserve(static_cast<std::size_t>(n_pieces) + 1);
-  for (int i = 0; i <= n_pieces; ++i) {
-    const double t = t0 + sweep * i / n_pieces;
+  out.reserve(static_cast<std::size_t>(pieces) + 1);
+  for (int i = 0; i <= pieces; ++i) {
+    const double t = t0 + sweep * i / pieces;
     const double cs = std::cos(t), sn = std::sin(t);
     out.push_back(Point{c.x + major.x * cs + minor.x * sn, c.y + major.y * cs + minor.y * sn, 0.0});
   }
@@ -157,15 +158,26 @@ std::vector<Point> SplineCurve(const dxf::Entity& r) {
   const Point first = clampedStart ? Point{s.points.front().x, s.points.front().y, 0.0} : s.At(t0);
   const Point last =
       clampedEnd ? Point{s.points.back().x, s.points.back().y, 0.0} : s.At(std::nextafter(t1, t0));
-  // Every knot span in four to begin with, each piece halved while its middle or quarters lie
-  // off its chord by more than the tolerance.
+  // Every knot span in four to begin with (fewer when the spans are many, evenly spaced pieces
+  // when they are more than the pieces allowed), each piece halved while its middle or quarters
+  // lie off its chord by more than the tolerance and the pieces allowed are not all taken.
   std::vector<double> starts;
-  for (std::size_t k = p; k < s.points.size(); ++k) {
-    if (s.knots[k + 1] > s.knots[k]) {
-      for (int q = 0; q < 4; ++q)
-        starts.push_back(s.knots[k] + (s.knots[k + 1] - s.knots[k]) * q / 4);
+  constexpr auto kMax = static_cast<std::size_t>(kMaxFlatPieces);
+  const std::size_t spans = s.points.size() - p;
+  if (spans > kMax) {
+    for (int i = 0; i < kMaxFlatPieces; ++i)
+      starts.push_back(t0 + (t1 - t0) * i / kMaxFlatPieces);
+  } else {
+    const std::size_t parts = std::clamp<std::size_t>(kMax / spans, 1, 4);
+    for (std::size_t k = p; k < s.points.size(); ++k) {
+      if (s.knots[k + 1] > s.knots[k]) {
+        for (std::size_t q = 0; q < parts; ++q)
+          starts.push_back(s.knots[k] + (s.knots[k + 1] - s.knots[k]) * static_cast<double>(q) /
+                                            static_cast<double>(parts));
+      }
     }
   }
+  std::size_t left = 0;  // pieces still to come after the one being refined
   std::vector<Point> out{first};
   const std::function<void(double, double, const Point&, const Point&, int)> refine =
       [&](double a, double b, const Point& pa, const Point& pb, int depth) {
@@ -174,7 +186,7 @@ std::vector<Point> SplineCurve(const dxf::Entity& r) {
         const bool flat = DistanceToChord(pm, pa, pb) <= tol &&
                           DistanceToChord(s.At((a + m) / 2), pa, pb) <= tol &&
                           DistanceToChord(s.At((m + b) / 2), pa, pb) <= tol;
-        if (flat || depth >= 12 || out.size() >= kMaxFlatPieces) {
+        if (flat || depth >= 12 || out.size() + left >= kMax) {
           out.push_back(pb);
           return;
         }
@@ -186,6 +198,7 @@ std::vector<Point> SplineCurve(const dxf::Entity& r) {
     const double a = starts[i];
     const double b = i + 1 < starts.size() ? starts[i + 1] : t1;
     const Point pb = i + 1 < starts.size() ? s.At(b) : last;
+    left = starts.size() - i - 1;
     refine(a, b, previous, pb, 0);
     previous = pb;
   }
