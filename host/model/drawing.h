@@ -111,8 +111,10 @@ struct LineShape {
   Point end;
 };
 
-// A lightweight polyline. Vertices are plan points (z = 0); the plane's height is `elevation`.
-// Bulges are kept for round trips; the host treats every segment as straight.
+// A lightweight polyline. Vertices are plan points (z = 0) of its plane (the entity's
+// extrusion); the plane's height is `elevation`. Bulges are kept for round trips, and a traced
+// boundary follows them (boundary.h); picking, selection and extents take every segment as
+// straight.
 struct PolylineShape {
   std::vector<Point> vertices;
   bool closed = false;
