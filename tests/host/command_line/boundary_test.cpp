@@ -153,6 +153,26 @@ TEST(BoundaryCurves, LinesPolylinesWithBulgesAndCirclesOfModelSpaceOnly) {
   EXPECT_EQ(s[5], (trace::Curve{{-1, 0, 0}, {1, 0, 0}, 1.0}));
 }
 
+// A polyline in a tilted plane, extrusion (0.6, 0, 0.8) at elevation 2, bounds what it covers in
+// plan: its vertices where ezdxf puts them (LWPolyline.vertices_in_wcs()), z left out.
+TEST(BoundaryCurves, ATiltedPolylineLiesWhereItsPlaneHoldsIt) {
+  Drawing d;
+  Entity tilted;
+  tilted.shape = PolylineShape{{{1, 0, 0}, {0, 1, 0}, {3, 2, 0}}, false, 2.0, {}};
+  tilted.extrusion = {0.6, 0, 0.8};
+  d.AddEntity(tilted);
+  const std::vector<trace::Curve> s = BoundaryCurves(d, {-100, -100, 100, 100});
+  ASSERT_EQ(s.size(), 2u);
+  const Point expected[3] = {{1.2, 1.0, 0}, {0.4, 0.0, 0}, {-0.4, 3.0, 0}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(s[i].a.x, expected[i].x, 1e-15);
+    EXPECT_NEAR(s[i].a.y, expected[i].y, 1e-15);
+    EXPECT_NEAR(s[i].b.x, expected[i + 1].x, 1e-15);
+    EXPECT_NEAR(s[i].b.y, expected[i + 1].y, 1e-15);
+    EXPECT_EQ(s[i].bulge, 0.0);
+  }
+}
+
 // An ELLIPSE mirrored by its extrusion, flattened for tracing: its ends where ezdxf puts them
 // (Ellipse.start_point and end_point of the same record), every vertex on the ellipse, no chord
 // further from it than the tolerance of 1e-4 units (measured at each chord's middle, along the
