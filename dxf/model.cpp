@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "dxf/entities/arc.h"
 #include "dxf/entities/circle.h"
 #include "dxf/entities/groups.h"
 #include "dxf/entities/insert.h"
@@ -372,6 +373,13 @@ std::optional<PointData> AsPoint(const Entity& e) {
   return Read(entities::kPoint, e);
 }
 
+std::optional<ArcData> AsArc(const Entity& e) {
+  auto d = Read(entities::kArc, e);
+  if (d)
+    entities::ReadAngles(e, *d);
+  return d;
+}
+
 std::optional<InsertData> AsInsert(const Entity& e) {
   return Read(entities::kInsert, e);
 }
@@ -446,6 +454,11 @@ void Update(Entity& e, const PointData& d) {
   Write(entities::kPoint, e, d);
 }
 
+void Update(Entity& e, const ArcData& d) {
+  Write(entities::kArc, e, d);
+  entities::UpdateAngles(e, d);
+}
+
 void Update(Entity& e, const InsertData& d) {
   Write(entities::kInsert, e, d);
 }
@@ -480,6 +493,27 @@ void SetLayer(Entity& e, std::string_view layer) {
   e.tags.insert(e.tags.begin() + static_cast<std::ptrdiff_t>(pos), Tag{8, std::string(layer)});
 }
 
+void SetExtrusion(Entity& e, const Point& n) {
+  if (Extrusion(e) == n)
+    return;
+  Subclass sub{"", 0, {210, 220, 230}};
+  if (e.type == entities::kLwPolyline.type)
+    sub = entities::SubclassOf(entities::kLwPolyline);
+  else if (e.type == entities::kText.type)
+    sub = entities::SubclassOf(entities::kText);
+  else if (e.type == entities::kCircle.type)
+    sub = entities::SubclassOf(entities::kCircle);
+  else if (e.type == entities::kArc.type)
+    sub = entities::SubclassOf(entities::kArc);
+  else if (e.type == entities::kInsert.type)
+    sub = entities::SubclassOf(entities::kInsert);
+  else if (e.type == "POLYLINE")
+    sub.marker = "AcDb2dPolyline";
+  else if (e.type == entities::kLine.type)
+    sub = entities::SubclassOf(entities::kLine);
+  SetPoint(e, sub, 210, n);
+}
+
 Entity NewEntity(const Document& doc, const LineData& d, const Properties& props) {
   return Make(doc, entities::kLine, d, props);
 }
@@ -507,6 +541,12 @@ Entity NewEntity(const Document& doc, const CircleData& d, const Properties& pro
 
 Entity NewEntity(const Document& doc, const PointData& d, const Properties& props) {
   return Make(doc, entities::kPoint, d, props);
+}
+
+Entity NewEntity(const Document& doc, const ArcData& d, const Properties& props) {
+  Entity e = Make(doc, entities::kArc, d, props);
+  entities::PushAngles(d, doc.HasSubclassMarkers(), e.tags);
+  return e;
 }
 
 Entity NewEntity(const Document& doc, const InsertData& d, const Properties& props) {

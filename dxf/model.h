@@ -5,7 +5,7 @@
 // the file's version requires: from R13 on a handle above $HANDSEED, the owner and the subclass
 // markers; in R12 none of these (a handle only when the file uses handles).
 //
-// Coordinates are drawing units as stored: for TEXT, CIRCLE, LWPOLYLINE and INSERT they are in
+// Coordinates are drawing units as stored: for TEXT, CIRCLE, ARC, LWPOLYLINE and INSERT they are in
 // the entity's object coordinate system, which is the world system unless Extrusion() differs
 // from (0, 0, 1). Angles are degrees, counter-clockwise, as the file holds them.
 #pragma once
@@ -87,6 +87,15 @@ struct PointData {
   friend bool operator==(const PointData&, const PointData&) = default;
 };
 
+// An arc of a circle, anticlockwise about its extrusion from the start angle to the end angle.
+struct ArcData {
+  Point center;               // 10/20/30
+  double radius = 0.0;        // 40
+  double startDegrees = 0.0;  // 50, in the second subclass (AcDbArc) from R13 on
+  double endDegrees = 360.0;  // 51, likewise
+  friend bool operator==(const ArcData&, const ArcData&) = default;
+};
+
 struct InsertData {
   std::string name;              // 2: the block
   Point insertion;               // 10/20/30
@@ -140,6 +149,7 @@ std::optional<LwPolylineData> AsLwPolyline(const Entity& entity);
 std::optional<TextData> AsText(const Entity& entity);
 std::optional<CircleData> AsCircle(const Entity& entity);
 std::optional<PointData> AsPoint(const Entity& entity);
+std::optional<ArcData> AsArc(const Entity& entity);
 std::optional<InsertData> AsInsert(const Entity& entity);
 std::optional<LeaderData> AsLeader(const Entity& entity);
 std::optional<LayerData> AsLayer(const Entity& layerRecord);
@@ -168,6 +178,7 @@ void Update(Entity& entity, const LwPolylineData& data);
 void Update(Entity& entity, const TextData& data);
 void Update(Entity& entity, const CircleData& data);
 void Update(Entity& entity, const PointData& data);
+void Update(Entity& entity, const ArcData& data);
 void Update(Entity& entity, const InsertData& data);
 void Update(Entity& entity, const LeaderData& data);
 void Update(Entity& layerRecord, const LayerData& data);
@@ -176,6 +187,9 @@ void Update(Entity& layerRecord, const LayerData& data);
 void UpdatePolylineHead(Entity& head, const LwPolylineData& data);
 void UpdateVertex(Entity& vertex, const LwVertex& data);
 void SetLayer(Entity& entity, std::string_view layer);
+// Sets the extrusion (210/220/230) in the subclass of the record's kind that holds it, when it
+// differs from the record's (a record without it and the new value (0, 0, 1) stays without).
+void SetExtrusion(Entity& entity, const Point& extrusion);
 
 // ---- New entities: tags in the order the document's version expects, without handle and
 // owner (AddEntity gives those). Throws Error for a type the version cannot hold (LWPOLYLINE and
@@ -185,6 +199,7 @@ Entity NewEntity(const Document& doc, const LwPolylineData& data, const Properti
 Entity NewEntity(const Document& doc, const TextData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const CircleData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const PointData& data, const Properties& props = {});
+Entity NewEntity(const Document& doc, const ArcData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const InsertData& data, const Properties& props = {});
 Entity NewEntity(const Document& doc, const LeaderData& data, const Properties& props = {});
 // A POLYLINE's records: the head (its vertices are records of their own), a VERTEX at (0, 0)

@@ -65,8 +65,7 @@ std::optional<int> ColourTag(const dxf::Entity& e) {
 
 }  // namespace
 
-void CollectSource(const Drawing& d, std::vector<SourceArc>& arcs,
-                   std::vector<SourceMText>& texts) {
+void CollectSource(const Drawing& d, std::vector<SourceMText>& texts) {
   const DxfSource* source = DxfSourceOf(d);
   if (!source)
     return;
@@ -77,14 +76,7 @@ void CollectSource(const Drawing& d, std::vector<SourceArc>& arcs,
     const Point z = dxf::Extrusion(e);
     if (dxf::InPaperSpace(e) || z.x != 0.0 || z.y != 0.0 || z.z <= 0.0)
       continue;
-    if (e.type == "ARC") {
-      arcs.push_back(SourceArc{{dxf::GetDouble(e, 10, 0), dxf::GetDouble(e, 20, 0), 0},
-                               dxf::GetDouble(e, 40, 0),
-                               dxf::GetDouble(e, 50, 0),
-                               dxf::GetDouble(e, 51, 360),
-                               dxf::LayerOf(e),
-                               ColourTag(e)});
-    } else if (e.type == "MTEXT") {
+    if (e.type == "MTEXT") {
       SourceMText m;
       m.insertion = {dxf::GetDouble(e, 10, 0), dxf::GetDouble(e, 20, 0), 0};
       m.height = dxf::GetDouble(e, 40, 1.0);
@@ -109,8 +101,7 @@ void CollectSource(const Drawing& d, std::vector<SourceArc>& arcs,
   }
 }
 
-Bounds DrawnBounds(const Drawing& d, const std::vector<SourceArc>& arcs,
-                   const std::vector<SourceMText>& mtexts) {
+Bounds DrawnBounds(const Drawing& d, const std::vector<SourceMText>& mtexts) {
   // Plain variables, not a structured binding: the lambda below captures them.
   const std::pair<Point, Point> extents = Extents(d);
   Point lo = extents.first, hi = extents.second;
@@ -120,10 +111,6 @@ Bounds DrawnBounds(const Drawing& d, const std::vector<SourceArc>& arcs,
     hi.x = std::max(hi.x, x);
     hi.y = std::max(hi.y, y);
   };
-  for (const SourceArc& a : arcs) {
-    add(a.center.x - a.radius, a.center.y - a.radius);
-    add(a.center.x + a.radius, a.center.y + a.radius);
-  }
   for (const SourceMText& m : mtexts) {
     // A box around the insertion as wide as the longest line and as high as all lines,
     // whatever the attachment and rotation.

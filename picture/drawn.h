@@ -11,17 +11,8 @@
 
 namespace trivane::picture::detail {
 
-// What the host does not model but a picture of a parcel should show: arcs and multiline texts
-// of model space, straight from the source file.
-struct SourceArc {
-  Point center;
-  double radius = 0.0;
-  double startDegrees = 0.0;
-  double endDegrees = 0.0;
-  std::string layer;
-  std::optional<int> colour;
-};
-
+// What the host does not model but a picture of a parcel should show: the multiline texts of
+// model space, straight from the source file.
 struct SourceMText {
   Point insertion;
   double height = 1.0;
@@ -32,9 +23,8 @@ struct SourceMText {
   std::optional<int> colour;
 };
 
-// The arcs and multiline texts of model space in the file the drawing was loaded from.
-void CollectSource(const host::Drawing& d, std::vector<SourceArc>& arcs,
-                   std::vector<SourceMText>& texts);
+// The multiline texts of model space in the file the drawing was loaded from.
+void CollectSource(const host::Drawing& d, std::vector<SourceMText>& texts);
 
 constexpr double kMTextLineSpacing = 5.0 / 3.0;
 // Block references nested deeper than this draw nothing past it (a reference to itself included).
@@ -47,8 +37,7 @@ struct Bounds {
   bool Empty() const { return !(lo.x <= hi.x && lo.y <= hi.y); }
 };
 
-// The drawing's extents with the source's arcs and multiline texts.
-Bounds DrawnBounds(const host::Drawing& d, const std::vector<SourceArc>& arcs,
-                   const std::vector<SourceMText>& mtexts);
+// The drawing's extents with the source's multiline texts.
+Bounds DrawnBounds(const host::Drawing& d, const std::vector<SourceMText>& mtexts);
 
 }  // namespace trivane::picture::detail

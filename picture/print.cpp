@@ -89,10 +89,9 @@ std::string PrintLayout::Caption() const {
 PrintLayout LayOutPrint(const Drawing& drawing, const PrintOptions& options) {
   if (options.scale && *options.scale < 1)
     throw PictureError("the scale must be 1/N with N a whole number of 1 or more");
-  std::vector<SourceArc> arcs;
   std::vector<SourceMText> mtexts;
-  CollectSource(drawing, arcs, mtexts);
-  const Bounds bounds = DrawnBounds(drawing, arcs, mtexts);
+  CollectSource(drawing, mtexts);
+  const Bounds bounds = DrawnBounds(drawing, mtexts);
   const double width = bounds.Empty() ? 0.0 : bounds.hi.x - bounds.lo.x;
   const double height = bounds.Empty() ? 0.0 : bounds.hi.y - bounds.lo.y;
 

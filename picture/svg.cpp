@@ -18,6 +18,7 @@
 #include "dxf/tags.h"
 #include "geometry/angle.h"
 #include "host/bridge/dxf_bridge.h"
+#include "host/model/ocs.h"
 #include "host/model/shapes.h"
 #include "picture/drawn.h"
 #include "picture/svg.h"
@@ -184,6 +185,30 @@ struct Affine {
   bool Mirrors() const { return a * d - b * c < 0; }
 };
 
+// Where an entity's own coordinates lie in plan: its object coordinate system (host/model/ocs.h)
+// at the height of its plane, seen from above. A tilted plane's circles and arcs are drawn as
+// circles of the plan's mean scale.
+Affine PlanOf(const Entity& e) {
+  const Ocs ocs = OcsOf(e);
+  if (ocs.kind() == Ocs::Kind::kWorld)
+    return Affine{};
+  double z = 0.0;
+  if (const auto* p = std::get_if<PolylineShape>(&e.shape))
+    z = p->elevation;
+  else if (const auto* c = std::get_if<CircleShape>(&e.shape))
+    z = c->center.z;
+  else if (const auto* a = std::get_if<ArcShape>(&e.shape))
+    z = a->center.z;
+  else if (const auto* t = std::get_if<TextShape>(&e.shape))
+    z = t->insertion.z;
+  else if (const auto* i = std::get_if<InsertShape>(&e.shape))
+    z = i->insertion.z;
+  const Point x = ocs.ToWorld({1.0, 0.0, 0.0});
+  const Point y = ocs.ToWorld({0.0, 1.0, 0.0});
+  const Point o = ocs.ToWorld({0.0, 0.0, z});
+  return Affine{x.x, y.x, x.y, y.y, o.x, o.y};
+}
+
 Affine InsertTransform(const InsertShape& i, const Point& origin) {
   const double cs = std::cos(i.rotation);
   const double sn = std::sin(i.rotation);
@@ -221,10 +246,10 @@ class Painter {
   Painter(const Drawing& d, const PictureOptions& o, const PageFrame* page = nullptr)
       : d_(d), page_(page), strokeWidth_(o.strokeWidth), offsetX_(o.margin), offsetY_(o.margin) {
     CheckPictureSize(d);
-    CollectSource(d, arcs_, mtexts_);
+    CollectSource(d, mtexts_);
     for (const auto& [id, e] : d.entities)
       parts_[e.owner].push_back(&e);
-    const Bounds bounds = DrawnBounds(d, arcs_, mtexts_);
+    const Bounds bounds = DrawnBounds(d, mtexts_);
     Point lo = bounds.lo, hi = bounds.hi;
     // Half differences stay finite for the largest coordinates, so the picture's numbers do.
     const auto finite = [](double v) {
@@ -271,8 +296,6 @@ class Painter {
       if (e.owner == d_.ModelSpaceId())
         Draw(e, Affine{}, "#000000", 0);
     }
-    for (const SourceArc& a : arcs_)
-      DrawArc(a);
     for (const SourceMText& m : mtexts_)
       DrawMText(m);
     out_ += "</g>\n";
@@ -351,10 +374,11 @@ class Painter {
     return AciColour(layer ? std::abs(layer->color) : 7);
   }
 
-  void Draw(const Entity& e, const Affine& t, const std::string& inherited, int depth) {
+  void Draw(const Entity& e, const Affine& outer, const std::string& inherited, int depth) {
     const auto colour = ColourOf(e, inherited, depth > 0);
     if (!colour)
       return;
+    const Affine t = outer.After(PlanOf(e));
     std::visit(
         [&](const auto& s) {
           using T = std::decay_t<decltype(s)>;
@@ -376,6 +400,8 @@ class Painter {
             const Point p = t.Apply(s.position);
             out_ += "<circle cx=\"" + Num(X(p.x)) + "\" cy=\"" + Num(Y(p.y)) +
                     "\" r=\"0.5\" fill=\"" + *colour + "\" stroke=\"none\"/>\n";
+          } else if constexpr (std::is_same_v<T, ArcShape>) {
+            DrawArc(s, t, *colour);
           } else {
             const BlockRecord* block = d_.FindBlock(s.block);
             if (!block || depth >= kMaxPictureDepth)
@@ -502,29 +528,28 @@ class Painter {
     return AciColour(layer ? std::abs(layer->color) : 7);
   }
 
-  void DrawArc(const SourceArc& a) {
-    const auto colour = ColourOfSource(a.layer, a.colour);
-    if (!colour || !(a.radius > 0.0))
+  void DrawArc(const ArcShape& a, const Affine& t, const std::string& colour) {
+    if (!(a.radius > 0.0))
       return;
-    double sweep = std::fmod(a.endDegrees - a.startDegrees, 360.0);
-    if (sweep <= 0.0)
-      sweep += 360.0;
-    const double a0 = DegreesToRadians(a.startDegrees);
-    const double a1 = a0 + DegreesToRadians(sweep);
+    const double sweep = ArcSweep(a.startAngle, a.endAngle);
     const auto at = [&](double angle) {
-      return Point{a.center.x + a.radius * std::cos(angle), a.center.y + a.radius * std::sin(angle),
-                   0.0};
+      return t.Apply(Point{a.center.x + a.radius * std::cos(angle),
+                           a.center.y + a.radius * std::sin(angle), 0.0});
     };
-    const std::string r = Num(a.radius * scale_);
-    std::string path = "M" + P(at(a0));
-    if (sweep >= 359.999) {  // a full circle: two halves
-      path += " A" + r + "," + r + " 0 1,0 " + P(at(a0 + std::numbers::pi));
-      path += " A" + r + "," + r + " 0 1,0 " + P(at(a0));
+    const std::string r = Num(a.radius * t.Scale() * scale_);
+    // Anticlockwise in the drawing: SVG's negative-angle direction (see DrawPolyline), the other
+    // under a mirroring placement.
+    const std::string sweepFlag = t.Mirrors() ? "1" : "0";
+    std::string path = "M" + P(at(a.startAngle));
+    if (sweep >= 2 * std::numbers::pi - 1e-9) {  // a full circle: two halves
+      path +=
+          " A" + r + "," + r + " 0 1," + sweepFlag + " " + P(at(a.startAngle + std::numbers::pi));
+      path += " A" + r + "," + r + " 0 1," + sweepFlag + " " + P(at(a.startAngle));
     } else {
-      // Anticlockwise in the drawing: SVG's negative-angle direction (see DrawPolyline).
-      path += " A" + r + "," + r + " 0 " + (sweep > 180.0 ? "1" : "0") + ",0 " + P(at(a1));
+      path += " A" + r + "," + r + " 0 " + (sweep > std::numbers::pi ? "1" : "0") + "," +
+              sweepFlag + " " + P(at(a.startAngle + sweep));
     }
-    out_ += "<path d=\"" + path + "\" stroke=\"" + *colour + "\"/>\n";
+    out_ += "<path d=\"" + path + "\" stroke=\"" + colour + "\"/>\n";
   }
 
   void DrawMText(const SourceMText& m) {
@@ -559,7 +584,6 @@ class Painter {
   double strokeWidth_;
   double offsetX_, offsetY_;  // picture units from the sheet's left and top edges to the drawing
   std::map<ObjectId, std::vector<const Entity*>> parts_;  // each block's entities, in order
-  std::vector<SourceArc> arcs_;
   std::vector<SourceMText> mtexts_;
   double minX_ = 0.0, maxY_ = 0.0, scale_ = 1.0, width_ = 0.0, height_ = 0.0;
   std::string out_;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "host/automation/objects.h"
+#include "host/model/ocs.h"
 #include "host/model/shapes.h"
 
 namespace trivane::host {
@@ -382,11 +383,15 @@ class EntityObject final : public HostObject {
     return std::nullopt;
   }
 
-  std::optional<Value> Member(Request& r, Entity&, CircleShape& c) {
+  // A circle's and an arc's centre, start and end points are world points, as a CAD gives them;
+  // an arc's angles are its own, about its extrusion (Normal).
+  std::optional<Value> Member(Request& r, Entity& e, CircleShape& c) {
     if (r.Reads("Center"))
-      return Read(r, PointValue(c.center));
+      return Read(r, PointValue(OcsOf(e).ToWorld(c.center)));
     if (r.Writes("Center"))
-      return Write(c.center = r.args.Coordinates(0));
+      return Write(c.center = OcsOf(e).FromWorld(r.args.Coordinates(0)));
+    if (r.Reads("Normal"))
+      return Read(r, PointValue(e.extrusion));
     if (r.Reads("Radius"))
       return Read(r, Value::Double(c.radius));
     if (r.Writes("Radius")) {
@@ -396,6 +401,53 @@ class EntityObject final : public HostObject {
       c.radius = radius;
       return Value();
     }
+    return std::nullopt;
+  }
+
+  std::optional<Value> Member(Request& r, Entity& e, ArcShape& a) {
+    const Ocs ocs = OcsOf(e);
+    const auto at = [&](double angle) {
+      return ocs.ToWorld(Point{a.center.x + a.radius * std::cos(angle),
+                               a.center.y + a.radius * std::sin(angle), a.center.z});
+    };
+    const auto angle = [&](double& member) {
+      const double v = r.args.Number(0);
+      if (!std::isfinite(v))
+        r.Fail("the angle must be a finite number", cad::kErrorInvalidArg);
+      member = v;
+      return Value();
+    };
+    if (r.Reads("Center"))
+      return Read(r, PointValue(ocs.ToWorld(a.center)));
+    if (r.Writes("Center"))
+      return Write(a.center = ocs.FromWorld(r.args.Coordinates(0)));
+    if (r.Reads("Radius"))
+      return Read(r, Value::Double(a.radius));
+    if (r.Writes("Radius")) {
+      const double radius = r.args.Number(0);
+      if (!(radius > 0.0) || !std::isfinite(radius))
+        r.Fail("the radius must be positive", cad::kErrorInvalidArg);
+      a.radius = radius;
+      return Value();
+    }
+    if (r.Reads("StartAngle"))
+      return Read(r, Value::Double(a.startAngle));
+    if (r.Writes("StartAngle"))
+      return angle(a.startAngle);
+    if (r.Reads("EndAngle"))
+      return Read(r, Value::Double(a.endAngle));
+    if (r.Writes("EndAngle"))
+      return angle(a.endAngle);
+    if (r.Reads("StartPoint"))
+      return Read(r, PointValue(at(a.startAngle)));
+    if (r.Reads("EndPoint"))
+      return Read(r, PointValue(at(a.endAngle)));
+    if (r.Reads("TotalAngle"))
+      return Read(r, Value::Double(ArcSweep(a.startAngle, a.endAngle)));
+    if (r.Reads("ArcLength"))
+      return Read(r, Value::Double(a.radius * ArcSweep(a.startAngle, a.endAngle)));
+    if (r.Reads("Normal"))
+      return Read(r, PointValue(e.extrusion));
     return std::nullopt;
   }
 

@@ -160,6 +160,16 @@ class BlockObject final : public HostObject {
         r.Fail("the radius must be positive", cad::kErrorInvalidArg);
       return Added(c);
     }
+    if (r.Calls("AddArc")) {
+      // AddArc(center, radius, start angle, end angle): radians, anticlockwise.
+      r.args.Expect(4, 4);
+      ArcShape a{r.args.Coordinates(0), r.args.Number(1), r.args.Number(2), r.args.Number(3)};
+      if (!(a.radius > 0.0) || !std::isfinite(a.radius))
+        r.Fail("the radius must be positive", cad::kErrorInvalidArg);
+      if (!std::isfinite(a.startAngle) || !std::isfinite(a.endAngle))
+        r.Fail("the angles must be finite numbers", cad::kErrorInvalidArg);
+      return Added(a);
+    }
     if (r.Calls("AddLightWeightPolyline")) {
       r.args.Expect(1, 1);
       if (r.args[0].type() != Value::Type::DoubleArray)

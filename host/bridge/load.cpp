@@ -7,6 +7,7 @@
 #include "host/bridge/records.h"
 #include "host/bridge/variables.h"
 #include "host/bridge/xdata.h"
+#include "host/model/ocs.h"
 
 namespace trivane::host {
 
@@ -21,8 +22,8 @@ std::optional<Shape> ConvertShape(const dxf::Document& doc, const std::vector<dx
   const dxf::Entity& r = records[index];
   if (auto line = dxf::AsLine(r))
     return ShapeOf(*line);
-  if (!HasDefaultExtrusion(r))
-    return std::nullopt;  // in its own coordinate system: carried as it is
+  if (!Ocs::Of(dxf::Extrusion(r)))
+    return std::nullopt;  // an extrusion that is no direction: carried as it is
   if (auto lw = dxf::AsLwPolyline(r))
     return ShapeOf(*lw);
   if (auto polyline = dxf::AsPolyline(records, index))
@@ -49,6 +50,8 @@ std::optional<Shape> ConvertShape(const dxf::Document& doc, const std::vector<dx
     return ShapeOf(*circle);
   if (auto point = dxf::AsPoint(r))
     return ShapeOf(*point);
+  if (auto arc = dxf::AsArc(r))
+    return ShapeOf(*arc);
   if (auto insert = dxf::AsInsert(r)) {
     if (dxf::GetInt(r, 70, 1) > 1 || dxf::GetInt(r, 71, 1) > 1)
       return std::nullopt;  // an array of references (MINSERT)
@@ -70,6 +73,8 @@ std::optional<Entity> ConvertModelled(const dxf::Document& document,
   const dxf::Entity& r = records[index];
   Entity e;
   e.shape = std::move(*shape);
+  if (!std::holds_alternative<LineShape>(e.shape) && !std::holds_alternative<LeaderShape>(e.shape))
+    e.extrusion = dxf::Extrusion(r);
   e.layer = dxf::LayerOf(r);
   e.xdata = ToHostXdata(r.xdata);
   e.handle = r.Handle();

@@ -29,11 +29,6 @@ std::int16_t ClampToInt16(double v, std::int16_t fallback) {
   return static_cast<std::int16_t>(v);
 }
 
-bool HasDefaultExtrusion(const dxf::Entity& e) {
-  const Point z = dxf::Extrusion(e);
-  return z.x == 0.0 && z.y == 0.0 && z.z > 0.0;
-}
-
 // ---- Leader arrowheads: DIMASZ x DIMSCALE of the leader's dimension style, overridden by the
 // "DSTYLE" list of the ACAD extended data as CADs of the family write it.
 
@@ -172,6 +167,9 @@ bool SameShape(const Shape& a, const Shape& b) {
           return x.center == y.center && x.radius == y.radius;
         } else if constexpr (std::is_same_v<T, PointShape>) {
           return x.position == y.position;
+        } else if constexpr (std::is_same_v<T, ArcShape>) {
+          return x.center == y.center && x.radius == y.radius && x.startAngle == y.startAngle &&
+                 x.endAngle == y.endAngle;
         } else if constexpr (std::is_same_v<T, InsertShape>) {
           return x.block == y.block && x.insertion == y.insertion && x.xscale == y.xscale &&
                  x.yscale == y.yscale && x.zscale == y.zscale && x.rotation == y.rotation;
@@ -219,6 +217,11 @@ PointShape ShapeOf(const dxf::PointData& d) {
   return PointShape{d.position};
 }
 
+ArcShape ShapeOf(const dxf::ArcData& d) {
+  return ArcShape{d.center, d.radius, d.startDegrees / kDegreesPerRadian,
+                  d.endDegrees / kDegreesPerRadian};
+}
+
 InsertShape ShapeOf(const dxf::InsertData& d) {
   return InsertShape{d.name,   d.insertion, d.xScale,
                      d.yScale, d.zScale,    d.rotationDegrees / kDegreesPerRadian};
@@ -251,6 +254,11 @@ dxf::PointData DataOf(const PointShape& s) {
   return dxf::PointData{s.position};
 }
 
+dxf::ArcData DataOf(const ArcShape& s) {
+  return dxf::ArcData{s.center, s.radius, s.startAngle * kDegreesPerRadian,
+                      s.endAngle * kDegreesPerRadian};
+}
+
 dxf::InsertData DataOf(const InsertShape& s) {
   return dxf::InsertData{s.block,  s.insertion, s.xscale,
                          s.yscale, s.zscale,    s.rotation * kDegreesPerRadian};
@@ -268,8 +276,8 @@ dxf::LwPolylineData DataOf(const PolylineShape& s) {
 }
 
 bool SameEntity(const Entity& a, const Entity& b) {
-  return SameShape(a.shape, b.shape) && a.layer == b.layer && a.xdata == b.xdata &&
-         a.passthrough == b.passthrough;
+  return SameShape(a.shape, b.shape) && a.extrusion == b.extrusion && a.layer == b.layer &&
+         a.xdata == b.xdata && a.passthrough == b.passthrough;
 }
 
 // ---- Passthrough

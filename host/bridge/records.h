@@ -25,8 +25,6 @@ bool IsPaperSpaceName(std::string_view name);
 
 // The value as a 16-bit integer; `fallback` when it is not finite or out of range.
 std::int16_t ClampToInt16(double v, std::int16_t fallback);
-// The record's extrusion is the world's Z axis (or absent).
-bool HasDefaultExtrusion(const dxf::Entity& e);
 
 // ---- Leader arrowheads: DIMASZ x DIMSCALE of the leader's dimension style, overridden by the
 // "DSTYLE" list of the ACAD extended data as CADs of the family write it.
@@ -45,12 +43,14 @@ const dxf::Entity* FindDimStyle(const dxf::Document& doc, std::string_view name)
 LineShape ShapeOf(const dxf::LineData& d);
 CircleShape ShapeOf(const dxf::CircleData& d);
 PointShape ShapeOf(const dxf::PointData& d);
+ArcShape ShapeOf(const dxf::ArcData& d);
 InsertShape ShapeOf(const dxf::InsertData& d);
 // LWPOLYLINE and POLYLINE alike; the shape has no bulges when all are 0.
 PolylineShape ShapeOf(const dxf::LwPolylineData& d);
 dxf::LineData DataOf(const LineShape& s);
 dxf::CircleData DataOf(const CircleShape& s);
 dxf::PointData DataOf(const PointShape& s);
+dxf::ArcData DataOf(const ArcShape& s);
 dxf::InsertData DataOf(const InsertShape& s);
 dxf::LwPolylineData DataOf(const PolylineShape& s);
 

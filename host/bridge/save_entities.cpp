@@ -120,7 +120,8 @@ void Writer::Apply(dxf::Entity& rec, std::vector<dxf::Entity>& followers, const 
           }
         } else if constexpr (std::is_same_v<T, TextShape>) {
           dxf::Update(rec, TextDataOf(shape));
-        } else if constexpr (std::is_same_v<T, CircleShape> || std::is_same_v<T, PointShape>) {
+        } else if constexpr (std::is_same_v<T, CircleShape> || std::is_same_v<T, PointShape> ||
+                             std::is_same_v<T, ArcShape>) {
           dxf::Update(rec, DataOf(shape));
         } else if constexpr (std::is_same_v<T, InsertShape>) {
           const auto before = dxf::AsInsert(rec);
@@ -140,6 +141,8 @@ void Writer::Apply(dxf::Entity& rec, std::vector<dxf::Entity>& followers, const 
       e.shape);
   if (dxf::LayerOf(rec) != e.layer)
     dxf::SetLayer(rec, e.layer);
+  if (!std::holds_alternative<LineShape>(e.shape) && !std::holds_alternative<LeaderShape>(e.shape))
+    dxf::SetExtrusion(rec, e.extrusion);
   rec.xdata = ToDxfXdata(e.xdata, sourceXdata);
   if (const auto* leader = std::get_if<LeaderShape>(&e.shape))
     SetArrow(rec, *leader);
@@ -242,7 +245,8 @@ std::vector<dxf::Entity> Writer::MakeRecords(const Entity& e) {
             return dxf::NewEntity(doc, head, props);
           } else if constexpr (std::is_same_v<T, TextShape>) {
             return dxf::NewEntity(doc, TextDataOf(shape), props);
-          } else if constexpr (std::is_same_v<T, CircleShape> || std::is_same_v<T, PointShape>) {
+          } else if constexpr (std::is_same_v<T, CircleShape> || std::is_same_v<T, PointShape> ||
+                               std::is_same_v<T, ArcShape>) {
             return dxf::NewEntity(doc, DataOf(shape), props);
           } else if constexpr (std::is_same_v<T, InsertShape>) {
             return dxf::NewEntity(doc, DataOf(shape), props);

@@ -6,9 +6,10 @@
 #include <variant>
 
 #include "dxf/document.h"
-#include "dxf/tags.h"
-#include "geometry/angle.h"
+#include "dxf/model.h"
 #include "host/bridge/dxf_bridge.h"
+#include "host/command_line/flattened.h"
+#include "host/model/ocs.h"
 
 namespace trivane::host {
 
@@ -16,12 +17,110 @@ namespace {
 
 using trace::Curve;
 
-double NumberOf(const dxf::Entity& e, int code, double fallback) {
-  const dxf::Tag* t = e.Find(code);
-  return t ? dxf::ParseDouble(t->value).value_or(fallback) : fallback;
+constexpr double kTurn = 2 * std::numbers::pi;
+
+// Chordal tolerance of a flattened arc of a tilted plane (flattened.h states it).
+double FlatTolerance(double radius) {
+  return std::max(1e-4, 1e-6 * radius);
 }
 
-// The curves of a line or polyline of model space; none for any other entity.
+// An arc of the plane of `ocs` from angle `start` through `sweep` (negative: clockwise), as
+// straight pieces in plan: the plane is tilted, so the arc is part of an ellipse. None when the
+// plane stands upright (it bounds nothing in plan).
+void TiltedArc(const Ocs& ocs, const Point& c, double r, double start, double sweep,
+               std::vector<Curve>& out) {
+  const double lean = std::fabs(ocs.normal().z);
+  if (!(lean > 1e-9) || !(r > 0.0) || !std::isfinite(r) || !std::isfinite(sweep))
+    return;
+  // Pieces by the circle itself: the plan squeezes it (by nz across the tilt), which only brings
+  // a chord and the curve closer.
+  const double bend = r;
+  const double tol = std::min(FlatTolerance(r), bend);
+  const double step = std::max(2 * std::acos(1 - tol / bend), 1e-9);
+  const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / step)), 1, kMaxFlatPieces);
+  const auto at = [&](double angle) {
+    const Point w = ocs.ToWorld(Point{c.x + r * std::cos(angle), c.y + r * std::sin(angle), c.z});
+    return Point{w.x, w.y, 0.0};
+  };
+  Point previous = at(start);
+  for (int i = 1; i <= n; ++i) {
+    const Point next = at(start + sweep * i / n);
+    out.push_back({previous, next, 0.0});
+    previous = next;
+  }
+}
+
+// An arc anticlockwise about the plane's normal from `start` to `end` (a whole circle when
+// `whole`), in plan: in the world's plane and a mirrored one a circular arc with its bulge, a whole
+// circle as two halves of bulge 1 (-1 mirrored); in a tilted plane straight pieces.
+void ArcCurves(const Ocs& ocs, const Point& c, double r, double start, double end, bool whole,
+               std::vector<Curve>& out) {
+  if (!(r > 0.0) || !std::isfinite(r))
+    return;
+  const double sweep = whole ? kTurn : ArcSweep(start, end);
+  if (ocs.kind() == Ocs::Kind::kTilted) {
+    TiltedArc(ocs, c, r, start, sweep, out);
+    return;
+  }
+  const double mirror = ocs.kind() == Ocs::Kind::kMirrored ? -1.0 : 1.0;
+  const auto plan = [&](double x, double y) { return Point{mirror * x, y, 0.0}; };
+  if (whole) {
+    const Point east = plan(c.x + r, c.y), west = plan(c.x - r, c.y);
+    out.push_back({east, west, mirror});
+    out.push_back({west, east, mirror});
+    return;
+  }
+  const auto at = [&](double angle) {
+    return plan(c.x + r * std::cos(angle), c.y + r * std::sin(angle));
+  };
+  if (sweep >= kTurn) {
+    const Point from = at(start), half = at(start + std::numbers::pi);
+    out.push_back({from, half, mirror});
+    out.push_back({half, from, mirror});
+    return;
+  }
+  out.push_back({at(start), at(end), mirror * std::tan(sweep / 4.0)});
+}
+
+// The curves of a polyline in the plane of `ocs`.
+void PolylineCurves(const Ocs& ocs, const PolylineShape& pl, std::vector<Curve>& out) {
+  const std::vector<Point>& v = pl.vertices;
+  const auto bulge = [&](std::size_t i) {
+    return i < pl.bulges.size() && std::isfinite(pl.bulges[i]) ? pl.bulges[i] : 0.0;
+  };
+  const auto segment = [&](std::size_t i, std::size_t j) {
+    switch (ocs.kind()) {
+      case Ocs::Kind::kWorld:
+        out.push_back({v[i], v[j], bulge(i)});
+        return;
+      case Ocs::Kind::kMirrored:
+        out.push_back({Point{-v[i].x, v[i].y, 0.0}, Point{-v[j].x, v[j].y, 0.0}, -bulge(i)});
+        return;
+      case Ocs::Kind::kTilted:
+        break;
+    }
+    const Point a{v[i].x, v[i].y, pl.elevation}, b{v[j].x, v[j].y, pl.elevation};
+    const double k = bulge(i);
+    if (k == 0.0) {
+      const Point wa = ocs.ToWorld(a), wb = ocs.ToWorld(b);
+      out.push_back({Point{wa.x, wa.y, 0.0}, Point{wb.x, wb.y, 0.0}, 0.0});
+      return;
+    }
+    // The arc's centre lies off the chord's middle, to its left by (1 - k^2) / (4 k) chords.
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double off = (1 - k * k) / (4 * k);
+    const Point c{(a.x + b.x) / 2 - dy * off, (a.y + b.y) / 2 + dx * off, pl.elevation};
+    TiltedArc(ocs, c, std::hypot(a.x - c.x, a.y - c.y), std::atan2(a.y - c.y, a.x - c.x),
+              4 * std::atan(k), out);
+  };
+  for (std::size_t i = 0; i + 1 < v.size(); ++i)
+    segment(i, i + 1);
+  if (pl.closed && v.size() > 2)
+    segment(v.size() - 1, 0);
+}
+
+// The curves of a line, polyline, circle or arc of model space, in plan; none for any other
+// entity. Lines are in world coordinates; the others are placed by their extrusion.
 std::vector<Curve> EntityCurves(const Drawing& d, const Entity& e) {
   std::vector<Curve> out;
   if (e.owner != d.ModelSpaceId())
@@ -29,29 +128,36 @@ std::vector<Curve> EntityCurves(const Drawing& d, const Entity& e) {
   if (const auto* line = std::get_if<LineShape>(&e.shape)) {
     out.push_back({line->start, line->end, 0.0});
   } else if (const auto* pl = std::get_if<PolylineShape>(&e.shape)) {
-    const std::vector<Point>& v = pl->vertices;
-    const auto bulge = [&](std::size_t i) {
-      return i < pl->bulges.size() && std::isfinite(pl->bulges[i]) ? pl->bulges[i] : 0.0;
-    };
-    for (std::size_t i = 0; i + 1 < v.size(); ++i)
-      out.push_back({v[i], v[i + 1], bulge(i)});
-    if (pl->closed && v.size() > 2)
-      out.push_back({v.back(), v.front(), bulge(v.size() - 1)});
+    PolylineCurves(OcsOf(e), *pl, out);
+  } else if (const auto* circle = std::get_if<CircleShape>(&e.shape)) {
+    ArcCurves(OcsOf(e), circle->center, circle->radius, 0.0, 0.0, true, out);
+  } else if (const auto* arc = std::get_if<ArcShape>(&e.shape)) {
+    ArcCurves(OcsOf(e), arc->center, arc->radius, arc->startAngle, arc->endAngle, false, out);
   }
   return out;
 }
 
-// The box of the curves' ends (an arc's bulge aside: a polyline's arcs are caught by its segments'
-// crossing test).
-Box EndsBox(const std::vector<Curve>& curves) {
+// The box of the curves, arcs included.
+Box CurvesBox(const std::vector<Curve>& curves) {
   Box b{curves[0].a.x, curves[0].a.y, curves[0].a.x, curves[0].a.y};
+  const auto add = [&](const Box& more) {
+    b.minX = std::min(b.minX, more.minX);
+    b.minY = std::min(b.minY, more.minY);
+    b.maxX = std::max(b.maxX, more.maxX);
+    b.maxY = std::max(b.maxY, more.maxY);
+  };
   for (const Curve& c : curves) {
-    for (const Point& p : {c.a, c.b}) {
-      b.minX = std::min(b.minX, p.x);
-      b.minY = std::min(b.minY, p.y);
-      b.maxX = std::max(b.maxX, p.x);
-      b.maxY = std::max(b.maxY, p.y);
-    }
+    add(Box::FromCorners(c.a, c.b));
+    if (c.bulge == 0.0 || !std::isfinite(c.bulge))
+      continue;
+    // The arc's circle: its centre off the chord's middle as in PolylineCurves.
+    const double dx = c.b.x - c.a.x, dy = c.b.y - c.a.y;
+    const double off = (1 - c.bulge * c.bulge) / (4 * c.bulge);
+    const Point m{(c.a.x + c.b.x) / 2 - dy * off, (c.a.y + c.b.y) / 2 + dx * off, 0.0};
+    const double r = std::hypot(c.a.x - m.x, c.a.y - m.y);
+    const double from = std::atan2(c.a.y - m.y, c.a.x - m.x);
+    const double to = std::atan2(c.b.y - m.y, c.b.x - m.x);
+    add(ArcBox(c.bulge > 0 ? ArcPrimitive{m, r, from, to} : ArcPrimitive{m, r, to, from}));
   }
   return b;
 }
@@ -73,48 +179,25 @@ bool ObjectInView(const Drawing& d, const Entity& e, const Box& box, const Box& 
   return where == InView::Wholly || (where == InView::Partly && CrossesBox(d, e, view));
 }
 
-// An arc of the DXF source in model space: anticlockwise from its start angle to its end angle
-// about its extrusion (0, 0, 1); an extrusion (0, 0, -1) mirrors x and runs it clockwise. Arcs in
-// any other plane, and full circles, bound nothing in plan.
-std::optional<Curve> ArcCurve(const dxf::Entity& r) {
-  const double nz = NumberOf(r, 230, 1.0);
-  if (NumberOf(r, 210, 0.0) != 0.0 || NumberOf(r, 220, 0.0) != 0.0 || (nz != 1.0 && nz != -1.0))
-    return std::nullopt;
-  const double cx = NumberOf(r, 10, 0.0);
-  const double cy = NumberOf(r, 20, 0.0);
-  const double radius = NumberOf(r, 40, 0.0);
-  const double start = DegreesToRadians(NumberOf(r, 50, 0.0));
-  const double end = DegreesToRadians(NumberOf(r, 51, 0.0));
-  double sweep = std::fmod(end - start, 2.0 * std::numbers::pi);
-  if (sweep < 0.0)
-    sweep += 2.0 * std::numbers::pi;
-  if (!(radius > 0.0) || !(sweep > 0.0))
-    return std::nullopt;
-  const double mirror = nz < 0.0 ? -1.0 : 1.0;
-  const auto at = [&](double angle) {
-    return Point{mirror * (cx + radius * std::cos(angle)), cy + radius * std::sin(angle), 0.0};
-  };
-  return Curve{at(start), at(end), mirror * std::tan(sweep / 4.0)};
-}
-
-// The arcs of the drawing's DXF source in model space, with the box of each one's circle.
-std::vector<std::pair<Curve, Box>> SourceArcs(const Drawing& d) {
-  std::vector<std::pair<Curve, Box>> out;
+// The ellipses and splines of the drawing's DXF source in model space, flattened
+// (flattened.h), each with its box.
+std::vector<std::pair<std::vector<Curve>, Box>> SourceCurves(const Drawing& d) {
+  std::vector<std::pair<std::vector<Curve>, Box>> out;
   const DxfSource* source = DxfSourceOf(d);
-  if (!source)
+  const dxf::Section* section = source ? source->document.FindSection("ENTITIES") : nullptr;
+  if (!section)
     return out;
-  for (const dxf::Entity& r : source->document.Entities()) {
-    if (r.type != "ARC" || NumberOf(r, 67, 0.0) == 1.0)
+  for (const dxf::Entity& r : section->records) {
+    if ((r.type != "ELLIPSE" && r.type != "SPLINE") || dxf::InPaperSpace(r))
       continue;
-    const std::optional<Curve> arc = ArcCurve(r);
-    if (!arc)
+    const std::vector<Point> v = FlattenedCurve(r);
+    if (v.size() < 2)
       continue;
-    // The chord's midpoint lies within a radius of the centre.
-    const double radius = NumberOf(r, 40, 0.0);
-    const double cx = (arc->a.x + arc->b.x) / 2.0;
-    const double cy = (arc->a.y + arc->b.y) / 2.0;
-    out.push_back(
-        {*arc, Box{cx - 2.0 * radius, cy - 2.0 * radius, cx + 2.0 * radius, cy + 2.0 * radius}});
+    std::vector<Curve> curves;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i)
+      curves.push_back({v[i], v[i + 1], 0.0});
+    const Box box = CurvesBox(curves);
+    out.emplace_back(std::move(curves), box);
   }
   return out;
 }
@@ -132,12 +215,12 @@ std::vector<Curve> BoundaryCurves(const Drawing& d, const Box& view) {
   std::vector<Curve> out;
   for (const auto& [id, e] : d.entities) {
     const std::vector<Curve> curves = EntityCurves(d, e);
-    if (!curves.empty() && ObjectInView(d, e, EndsBox(curves), view))
+    if (!curves.empty() && ObjectInView(d, e, CurvesBox(curves), view))
       out.insert(out.end(), curves.begin(), curves.end());
   }
-  for (const auto& [arc, box] : SourceArcs(d)) {
+  for (const auto& [curves, box] : SourceCurves(d)) {
     if (Where(box, view) != InView::Not)
-      out.push_back(arc);
+      out.insert(out.end(), curves.begin(), curves.end());
   }
   return out;
 }
@@ -148,23 +231,25 @@ void BoundaryIndex::Rebuild(const Drawing& d) {
   std::vector<Curve> curves;
   ownerOf_.clear();
   objects_.clear();
-  arcBoxes_.clear();
+  sourceBoxes_.clear();
   for (const auto& [id, e] : d.entities) {
     std::vector<Curve> mine = EntityCurves(d, e);
     if (mine.empty())
       continue;
     Object& o = objects_[id];
-    o.box = EndsBox(mine);
+    o.box = CurvesBox(mine);
     for (const Curve& c : mine) {
       o.keys.push_back(static_cast<int>(curves.size()));
       curves.push_back(c);
       ownerOf_.push_back(id);
     }
   }
-  for (const auto& [arc, box] : SourceArcs(d)) {
-    arcBoxes_[static_cast<int>(curves.size())] = box;
-    curves.push_back(arc);
-    ownerOf_.push_back(0);
+  for (const auto& [mine, box] : SourceCurves(d)) {
+    for (const Curve& c : mine) {
+      sourceBoxes_[static_cast<int>(curves.size())] = box;
+      curves.push_back(c);
+      ownerOf_.push_back(0);
+    }
   }
   set_ = trace::BoundarySet(curves);
   drawing_ = &d;
@@ -180,7 +265,7 @@ void BoundaryIndex::Take(ObjectId id, const Entity& e) {
   if (mine.empty())
     return;
   Object& o = objects_[id];
-  o.box = EndsBox(mine);
+  o.box = CurvesBox(mine);
   for (const Curve& c : mine) {
     const int key = set_.Add(c);
     if (key < 0)
@@ -239,7 +324,7 @@ std::optional<trace::Region> BoundaryIndex::Trace(const Drawing& d, const Box& v
   const auto filter = [&](int key) {
     const ObjectId id = ownerOf_[static_cast<std::size_t>(key)];
     if (id == 0)
-      return !candidates && Where(arcBoxes_.at(key), view) != InView::Not;
+      return !candidates && Where(sourceBoxes_.at(key), view) != InView::Not;
     if (candidates && !candidates->contains(id))
       return false;
     const auto [it, fresh] = inView.try_emplace(id, false);

@@ -6,8 +6,22 @@
 //
 // The boundary set is what a CAD takes by default: the objects of model space that lie at least
 // partly in the current view. Lines, lightweight polylines (a closed one's closing segment
-// included, each segment with its bulge) and arcs bound regions; texts, circles, points and block
-// references do not.
+// included, each segment with its bulge), arcs and circles of the drawing bound regions, and the
+// ellipses and splines of the file the drawing was loaded from (flattened.h: the host does not
+// model them, and a trace reads them from the file's records); texts, points and block references
+// do not.
+//
+// Where they lie: a line in world coordinates; a polyline, arc or circle where its extrusion puts
+// it (host/model/ocs.h). In the world's plane and a mirrored one, extrusion (0, 0, -1), x changes
+// sign, an arc runs the other way and a bulge changes sign. An object in a tilted plane bounds
+// what its plan view bounds: its straight segments as they fall in plan, its arcs and circles
+// (ellipses in plan) flattened as flattened.h flattens an ellipse; one in an upright plane bounds
+// nothing.
+//
+// How a traced outline follows a curve: along an arc, a polyline's arc segment or a circle it
+// has a segment with that piece's bulge (a whole circle is two halves of bulge 1, so a side along
+// a circle comes back as a bulge too); along an ellipse, a spline or a curve of a tilted plane it
+// has the flattened curve's vertices, straight between them.
 #pragma once
 
 #include <cstdint>
@@ -31,15 +45,15 @@ inline constexpr double kViewAspect = 1.6;
 // The current view: VIEWSIZE high, VIEWSIZE x kViewAspect wide, centred on VIEWCTR.
 Box ViewBox(const SystemVariables& v);
 
-// The boundary set of the view: the curves of the lines, polylines and arcs of model space that
-// lie at least partly in `view`, in drawing order (arcs, which the host keeps in the drawing's
-// DXF source, after the rest).
+// The boundary set of the view: the curves of the lines, polylines, arcs and circles of model space
+// that lie at least partly in `view`, in drawing order, then those of the source's ellipses and
+// splines.
 std::vector<trace::Curve> BoundaryCurves(const Drawing& d, const Box& view);
 
 // The boundary objects of a drawing's model space in a trace::BoundarySet that lasts from one
 // command to the next: before each trace it takes in what changed (new entities, erased ones,
-// lines and polylines changed in place: Drawing::ErasedIds, LineworkEdits) and reads the whole
-// drawing again only when something else changed. A click then costs what the pick's
+// lines, polylines, arcs and circles changed in place: Drawing::ErasedIds, LineworkEdits) and reads
+// the whole drawing again only when something else changed. A click then costs what the pick's
 // neighbourhood costs, not what the drawing holds. The view filters per trace: an object takes
 // part when it lies at least partly in the view.
 class BoundaryIndex {
@@ -57,12 +71,12 @@ class BoundaryIndex {
 
   struct Object {
     std::vector<int> keys;
-    Box box;  // of its vertices and arcs' ends
+    Box box;  // of its curves, arcs included
   };
   trace::BoundarySet set_;
-  std::unordered_map<ObjectId, Object> objects_;  // lines and polylines by ID
-  std::vector<ObjectId> ownerOf_;                 // by key: 0 for an arc of the file
-  std::unordered_map<int, Box> arcBoxes_;         // by key: the arc's circle's box
+  std::unordered_map<ObjectId, Object> objects_;  // lines, polylines, arcs and circles by ID
+  std::vector<ObjectId> ownerOf_;                 // by key: 0 for a curve of the file
+  std::unordered_map<int, Box> sourceBoxes_;      // by key: the box of its ellipse or spline
 
   // What the drawing was when last read.
   const Drawing* drawing_ = nullptr;

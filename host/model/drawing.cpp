@@ -55,7 +55,9 @@ bool Drawing::EraseEntity(ObjectId id) {
 }
 
 void Drawing::MarkEdited(const Entity& e) {
-  if (std::holds_alternative<LineShape>(e.shape) || std::holds_alternative<PolylineShape>(e.shape))
+  if (std::holds_alternative<LineShape>(e.shape) ||
+      std::holds_alternative<PolylineShape>(e.shape) || std::holds_alternative<ArcShape>(e.shape) ||
+      std::holds_alternative<CircleShape>(e.shape))
     ++lineworkEdits_;
 }
 

@@ -111,8 +111,10 @@ struct LineShape {
   Point end;
 };
 
-// A lightweight polyline. Vertices are plan points (z = 0); the plane's height is `elevation`.
-// Bulges are kept for round trips; the host treats every segment as straight.
+// A lightweight polyline. Vertices are plan points (z = 0) of its plane (the entity's
+// extrusion); the plane's height is `elevation`. Bulges are kept for round trips, and a traced
+// boundary follows them (boundary.h); picking, selection and extents take every segment as
+// straight.
 struct PolylineShape {
   std::vector<Point> vertices;
   bool closed = false;
@@ -145,6 +147,15 @@ struct PointShape {
   Point position;
 };
 
+// An arc of a circle, anticlockwise about the entity's extrusion from `startAngle` to `endAngle`
+// (radians, from the x axis of its object coordinate system).
+struct ArcShape {
+  Point center;
+  double radius = 0.0;
+  double startAngle = 0.0;
+  double endAngle = 0.0;
+};
+
 // A block reference: the named block placed at `insertion`, scaled, then rotated about it.
 struct InsertShape {
   std::string block;
@@ -164,11 +175,15 @@ struct LeaderShape {
 };
 
 using Shape = std::variant<LineShape, PolylineShape, TextShape, CircleShape, InsertShape,
-                           LeaderShape, PointShape>;
+                           LeaderShape, PointShape, ArcShape>;
 
 struct Entity {
   Shape shape;
   std::string layer = "0";
+  // The normal of the plane of a polyline, text, circle, arc or block reference, whose points
+  // are then in that plane's object coordinate system (ocs.h); (0, 0, 1) for the world's plan.
+  // Lines and leaders are in world coordinates whatever it says.
+  Point extrusion{0.0, 0.0, 1.0};
   ObjectId owner = 0;  // the block record holding it; set by Drawing::AddEntity
   std::vector<XdataApp> xdata{};
   // Round trip: the DXF handle ("" for entities made in the session), the groups the host does not
@@ -283,8 +298,8 @@ class Drawing {
 
   // What a cache of the drawing's linework (the boundary index, boundary.h) reads to learn what
   // changed without reading every entity again: the IDs EraseEntity erased, in order, and a count
-  // of the changes to lines and polylines already in the drawing. Whatever changes the geometry
-  // of an entity in place calls MarkEdited; new entities have higher IDs.
+  // of the changes to lines, polylines, arcs and circles already in the drawing. Whatever changes
+  // the geometry of an entity in place calls MarkEdited; new entities have higher IDs.
   const std::vector<ObjectId>& ErasedIds() const { return erased_; }
   std::uint64_t LineworkEdits() const { return lineworkEdits_; }
   void MarkEdited(const Entity& e);

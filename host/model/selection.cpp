@@ -1,5 +1,7 @@
 #include "host/model/selection.h"
 
+#include "host/model/ocs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -55,6 +57,10 @@ ExtendedDataIndex::Bounds BoundsOf(const Drawing& d, const Entity& e) {
         take(s->b, 0.0);
       } else if (const auto* c = std::get_if<CirclePrimitive>(&prim)) {
         take(c->center, c->radius);
+      } else if (const auto* a = std::get_if<ArcPrimitive>(&prim)) {
+        const Box box = ArcBox(*a);
+        take({box.minX, box.minY, 0.0}, 0.0);
+        take({box.maxX, box.maxY, 0.0}, 0.0);
       } else {
         for (const Point& p : std::get<QuadPrimitive>(prim).corners)
           take(p, 0.0);
@@ -185,10 +191,31 @@ std::optional<std::vector<ObjectId>> ExplodeInsert(Drawing& d, ObjectId id) {
   place.offset = Point{insert->insertion.x - block->origin.x, insert->insertion.y - block->origin.y,
                        insert->insertion.z - block->origin.z};
   const ObjectId owner = ref->owner;
+  // A reference mirrored by its extrusion (0, 0, -1) leaves its parts mirrored: a planar part
+  // takes the other extrusion with its points as placed, a line or leader its points mirrored.
+  // A tilted reference is not exploded.
+  const Ocs refOcs = OcsOf(*ref);
+  if (refOcs.kind() == Ocs::Kind::kTilted)
+    return std::nullopt;
+  const bool mirrored = refOcs.kind() == Ocs::Kind::kMirrored;
   std::vector<Entity> copies;
   for (ObjectId partId : d.EntitiesOf(block->id)) {
     Entity copy = *d.FindEntity(partId);
     ApplyPlacement(copy, place);
+    if (mirrored) {
+      const Ocs own = OcsOf(copy);
+      if (own.kind() == Ocs::Kind::kTilted)
+        return std::nullopt;
+      if (auto* line = std::get_if<LineShape>(&copy.shape)) {
+        line->start = refOcs.ToWorld(line->start);
+        line->end = refOcs.ToWorld(line->end);
+      } else if (auto* leader = std::get_if<LeaderShape>(&copy.shape)) {
+        for (Point& v : leader->vertices)
+          v = refOcs.ToWorld(v);
+      } else {
+        copy.extrusion = {0.0, 0.0, own.kind() == Ocs::Kind::kMirrored ? 1.0 : -1.0};
+      }
+    }
     // The copy is a new object: it keeps the part's kept groups (colour, line type, ...) but not
     // the groups that tie the part to its handle, owner or reactors.
     copy.handle.clear();

@@ -42,8 +42,11 @@ std::optional<ObjectId> NearestEntity(const Drawing& d, const Point& p, double t
 // Explodes a block reference: copies of its block's entities, placed by the reference, are added
 // to the reference's own block (extended data, layers and passthrough groups kept; handle, owner
 // and reactor groups 5, 102, 330, 360 dropped for the writer to give anew). The reference stays.
+// A reference mirrored by its extrusion (0, 0, -1) gives its planar parts the other extrusion and
+// its lines and leaders mirrored points, so that each lies where the reference drew it.
 // Gives the new IDs in the block's order; nullopt when `id` is no block reference, its block is
-// missing, or its x and y scales differ (a copy cannot show that).
+// missing, its x and y scales differ (a copy cannot show that), or it or one of its parts lies in
+// a tilted plane.
 std::optional<std::vector<ObjectId>> ExplodeInsert(Drawing& d, ObjectId id);
 
 }  // namespace trivane::host

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "host/model/ocs.h"
 
 namespace trivane::host {
 namespace {
@@ -20,6 +21,87 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 constexpr int kMaxInsertDepth = 16;
+constexpr double kTurn = 2 * std::numbers::pi;
+
+// The angle in [0, 2 pi).
+double Normalized(double a) {
+  double r = std::fmod(a, kTurn);
+  if (r < 0.0)
+    r += kTurn;
+  return r >= kTurn ? 0.0 : r;
+}
+
+// Whether the direction `angle` lies on the arc, ends included.
+bool OnArc(const ArcPrimitive& a, double angle) {
+  return Normalized(angle - a.start) <= ArcSweep(a.start, a.end);
+}
+
+Point ArcPoint(const Point& center, double radius, double angle) {
+  return {center.x + radius * std::cos(angle), center.y + radius * std::sin(angle), center.z};
+}
+
+// An arc after a map that scales x by sx and y by sy (of equal size), turns by `rotation` and
+// puts the centre at `center`: a map that mirrors runs the arc the other way.
+ArcPrimitive MapArc(const ArcPrimitive& a, double sx, double sy, double rotation,
+                    const Point& center) {
+  const auto turn = [&](double angle) {
+    return std::atan2(std::sin(angle) * (sy < 0 ? -1.0 : 1.0),
+                      std::cos(angle) * (sx < 0 ? -1.0 : 1.0)) +
+           rotation;
+  };
+  const double radius = a.radius * std::max(std::fabs(sx), std::fabs(sy));
+  if ((sx < 0) != (sy < 0))
+    return ArcPrimitive{center, radius, turn(a.end), turn(a.start)};
+  return ArcPrimitive{center, radius, turn(a.start), turn(a.end)};
+}
+
+// Points along an arc of the plane of `ocs`, `sides` to a full turn, in world coordinates.
+void TiltedCurve(const Ocs& ocs, const ArcPrimitive& a, std::vector<Primitive>& out) {
+  const double sweep = ArcSweep(a.start, a.end);
+  const int n = std::max(2, static_cast<int>(std::ceil(sweep / kTurn * kTiltedCurveSides)));
+  Point previous = ocs.ToWorld(ArcPoint(a.center, a.radius, a.start));
+  for (int i = 1; i <= n; ++i) {
+    const Point next = ocs.ToWorld(ArcPoint(a.center, a.radius, a.start + sweep * i / n));
+    out.push_back(SegmentPrimitive{previous, next});
+    previous = next;
+  }
+}
+
+// The primitives of an entity in its object coordinate system, from `first` on, placed in the
+// world.
+void PlaceInWorld(const Ocs& ocs, std::vector<Primitive>& out, std::size_t first) {
+  if (ocs.kind() == Ocs::Kind::kWorld)
+    return;
+  std::vector<Primitive> placed;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    std::visit(Overloaded{
+                   [&](const SegmentPrimitive& s) {
+                     placed.push_back(SegmentPrimitive{ocs.ToWorld(s.a), ocs.ToWorld(s.b)});
+                   },
+                   [&](const QuadPrimitive& q) {
+                     QuadPrimitive w;
+                     for (std::size_t k = 0; k < 4; ++k)
+                       w.corners[k] = ocs.ToWorld(q.corners[k]);
+                     placed.push_back(w);
+                   },
+                   [&](const CirclePrimitive& c) {
+                     if (ocs.kind() == Ocs::Kind::kMirrored)
+                       placed.push_back(CirclePrimitive{ocs.ToWorld(c.center), c.radius});
+                     else
+                       TiltedCurve(ocs, ArcPrimitive{c.center, c.radius, 0.0, 0.0}, placed);
+                   },
+                   [&](const ArcPrimitive& a) {
+                     if (ocs.kind() == Ocs::Kind::kMirrored)
+                       placed.push_back(MapArc(a, -1.0, 1.0, 0.0, ocs.ToWorld(a.center)));
+                     else
+                       TiltedCurve(ocs, a, placed);
+                   },
+               },
+               out[i]);
+  }
+  out.resize(first);
+  out.insert(out.end(), placed.begin(), placed.end());
+}
 
 Point Rotated(double x, double y, double angle) {
   const double c = std::cos(angle), s = std::sin(angle);
@@ -82,6 +164,10 @@ struct InsertMap {
                               out.corners[i] = Apply(q.corners[i]);
                             return out;
                           },
+                          [&](const ArcPrimitive& a) -> Primitive {
+                            // Unequal scales as for a circle.
+                            return MapArc(a, sx, sy, rotation, Apply(a.center));
+                          },
                       },
                       prim);
   }
@@ -101,6 +187,7 @@ struct ExpansionBudget {
 void AppendPrimitives(const Drawing& d, const Entity& e, int depth, std::vector<Primitive>& out,
                       ExpansionBudget& budget) {
   budget.Spend(1);
+  const std::size_t first = out.size();
   std::visit(Overloaded{
                  [&](const LineShape& l) {
                    out.push_back(SegmentPrimitive{l.start, l.end});
@@ -144,8 +231,33 @@ void AppendPrimitives(const Drawing& d, const Entity& e, int depth, std::vector<
                  [&](const PointShape& p) {
                    out.push_back(SegmentPrimitive{p.position, p.position});
                  },
+                 [&](const ArcShape& a) {
+                   out.push_back(ArcPrimitive{a.center, a.radius, a.startAngle, a.endAngle});
+                 },
              },
              e.shape);
+  PlaceInWorld(OcsOf(e), out, first);
+}
+
+// The points where the segment a-b meets the circle.
+std::vector<Point> SegmentCircle(const Point& a, const Point& b, const Point& c, double r) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double fx = a.x - c.x, fy = a.y - c.y;
+  const double qa = dx * dx + dy * dy;
+  std::vector<Point> out;
+  if (qa == 0.0)
+    return out;
+  const double qb = 2 * (fx * dx + fy * dy);
+  const double qc = fx * fx + fy * fy - r * r;
+  const double disc = qb * qb - 4 * qa * qc;
+  if (disc < 0.0)
+    return out;
+  const double root = std::sqrt(disc);
+  for (const double t : {(-qb - root) / (2 * qa), (-qb + root) / (2 * qa)}) {
+    if (t >= 0.0 && t <= 1.0)
+      out.push_back(Point{a.x + t * dx, a.y + t * dy, 0.0});
+  }
+  return out;
 }
 
 // Liang-Barsky: does the segment a-b meet the box (boundary included)?
@@ -200,29 +312,48 @@ double DistanceToSegment(const Point& p, const Point& a, const Point& b) {
 }
 
 bool PrimitiveCrosses(const Primitive& prim, const Box& box) {
-  return std::visit(Overloaded{
-                        [&](const SegmentPrimitive& s) { return SegmentMeetsBox(s.a, s.b, box); },
-                        [&](const CirclePrimitive& c) {
-                          // The curve meets the box when the box's nearest point is within the
-                          // radius and its farthest corner is not inside the circle.
-                          const double nx = std::clamp(c.center.x, box.minX, box.maxX);
-                          const double ny = std::clamp(c.center.y, box.minY, box.maxY);
-                          const double nearest = std::hypot(nx - c.center.x, ny - c.center.y);
-                          const double fx = std::max(std::fabs(box.minX - c.center.x),
-                                                     std::fabs(box.maxX - c.center.x));
-                          const double fy = std::max(std::fabs(box.minY - c.center.y),
-                                                     std::fabs(box.maxY - c.center.y));
-                          return nearest <= c.radius && std::hypot(fx, fy) >= c.radius;
-                        },
-                        [&](const QuadPrimitive& q) {
-                          for (std::size_t i = 0; i < 4; ++i) {
-                            if (SegmentMeetsBox(q.corners[i], q.corners[(i + 1) % 4], box))
-                              return true;
-                          }
-                          return InsideQuad(q, Point{box.minX, box.minY, 0.0});
-                        },
-                    },
-                    prim);
+  return std::visit(
+      Overloaded{
+          [&](const SegmentPrimitive& s) { return SegmentMeetsBox(s.a, s.b, box); },
+          [&](const CirclePrimitive& c) {
+            // The curve meets the box when the box's nearest point is within the
+            // radius and its farthest corner is not inside the circle.
+            const double nx = std::clamp(c.center.x, box.minX, box.maxX);
+            const double ny = std::clamp(c.center.y, box.minY, box.maxY);
+            const double nearest = std::hypot(nx - c.center.x, ny - c.center.y);
+            const double fx =
+                std::max(std::fabs(box.minX - c.center.x), std::fabs(box.maxX - c.center.x));
+            const double fy =
+                std::max(std::fabs(box.minY - c.center.y), std::fabs(box.maxY - c.center.y));
+            return nearest <= c.radius && std::hypot(fx, fy) >= c.radius;
+          },
+          [&](const QuadPrimitive& q) {
+            for (std::size_t i = 0; i < 4; ++i) {
+              if (SegmentMeetsBox(q.corners[i], q.corners[(i + 1) % 4], box))
+                return true;
+            }
+            return InsideQuad(q, Point{box.minX, box.minY, 0.0});
+          },
+          [&](const ArcPrimitive& a) {
+            // An end in the box, or the arc crossing one of the box's sides.
+            if (box.Contains(ArcPoint(a.center, a.radius, a.start)) ||
+                box.Contains(ArcPoint(a.center, a.radius, a.end)))
+              return true;
+            const Point corners[4] = {{box.minX, box.minY, 0.0},
+                                      {box.maxX, box.minY, 0.0},
+                                      {box.maxX, box.maxY, 0.0},
+                                      {box.minX, box.maxY, 0.0}};
+            for (std::size_t i = 0; i < 4; ++i) {
+              for (const Point& p :
+                   SegmentCircle(corners[i], corners[(i + 1) % 4], a.center, a.radius)) {
+                if (OnArc(a, std::atan2(p.y - a.center.y, p.x - a.center.x)))
+                  return true;
+              }
+            }
+            return false;
+          },
+      },
+      prim);
 }
 
 bool PrimitiveInside(const Primitive& prim, const Box& box) {
@@ -236,6 +367,11 @@ bool PrimitiveInside(const Primitive& prim, const Box& box) {
           [&](const QuadPrimitive& q) {
             return std::all_of(q.corners.begin(), q.corners.end(),
                                [&](const Point& p) { return box.Contains(p); });
+          },
+          [&](const ArcPrimitive& a) {
+            const Box b = ArcBox(a);
+            return b.minX >= box.minX && b.maxX <= box.maxX && b.minY >= box.minY &&
+                   b.maxY <= box.maxY;
           },
       },
       prim);
@@ -254,6 +390,12 @@ double PrimitiveDistance(const Primitive& prim, const Point& p) {
               best = std::min(best, DistanceToSegment(p, q.corners[i], q.corners[(i + 1) % 4]));
             return best;
           },
+          [&](const ArcPrimitive& a) {
+            if (OnArc(a, std::atan2(p.y - a.center.y, p.x - a.center.x)))
+              return std::fabs(PlanDistance(p, a.center) - a.radius);
+            return std::min(PlanDistance(p, ArcPoint(a.center, a.radius, a.start)),
+                            PlanDistance(p, ArcPoint(a.center, a.radius, a.end)));
+          },
       },
       prim);
 }
@@ -266,6 +408,30 @@ Box Box::FromCorners(const Point& a, const Point& b) {
 
 bool Box::Contains(const Point& p) const {
   return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
+}
+
+double ArcSweep(double start, double end) {
+  const double sweep = Normalized(end - start);
+  return sweep > 0.0 ? sweep : kTurn;
+}
+
+Box ArcBox(const ArcPrimitive& a) {
+  Box b =
+      Box::FromCorners(ArcPoint(a.center, a.radius, a.start), ArcPoint(a.center, a.radius, a.end));
+  const Point quarters[4] = {{a.center.x + a.radius, a.center.y, 0.0},
+                             {a.center.x, a.center.y + a.radius, 0.0},
+                             {a.center.x - a.radius, a.center.y, 0.0},
+                             {a.center.x, a.center.y - a.radius, 0.0}};
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    if (!OnArc(a, quarter * std::numbers::pi / 2))
+      continue;
+    const Point& p = quarters[quarter];
+    b.minX = std::min(b.minX, p.x);
+    b.minY = std::min(b.minY, p.y);
+    b.maxX = std::max(b.maxX, p.x);
+    b.maxY = std::max(b.maxY, p.y);
+  }
+  return b;
 }
 
 double EstimatedTextWidth(const TextShape& t) {
@@ -327,12 +493,13 @@ double DistanceToEntity(const Drawing& d, const Entity& e, const Point& p) {
 namespace {
 
 // What bounds a block's parts under any placement: the convex hull of their corner points (an
-// affine map keeps a hull a hull) and their circles. Computed once per block definition and
-// nesting depth, so that nested references cost their number of definitions, not the number of
+// affine map keeps a hull a hull), their circles and their arcs. Computed once per block definition
+// and nesting depth, so that nested references cost their number of definitions, not the number of
 // parts they would expand to.
 struct Outline {
   std::vector<Point> points;
   std::vector<CirclePrimitive> circles;
+  std::vector<ArcPrimitive> arcs;
 };
 
 // More circles than this in one outline (only nesting makes that many) are replaced by
@@ -391,6 +558,7 @@ void AddToOutline(const Primitive& prim, Outline& out) {
                  [&](const QuadPrimitive& q) {
                    out.points.insert(out.points.end(), q.corners.begin(), q.corners.end());
                  },
+                 [&](const ArcPrimitive& a) { out.arcs.push_back(a); },
              },
              prim);
 }
@@ -405,6 +573,21 @@ void Tighten(Outline& o) {
                                  c.center.y + c.radius * reach * std::sin(i * step), 0.0});
     }
     o.circles.clear();
+  }
+  if (o.arcs.size() > kMaxOutlineCircles) {
+    // Each arc by the polygon of its tangents at every step and at its ends.
+    const double step = 2 * std::numbers::pi / kCircleSides;
+    for (const ArcPrimitive& a : o.arcs) {
+      const double sweep = ArcSweep(a.start, a.end);
+      const int n = std::max(1, static_cast<int>(std::ceil(sweep / step)));
+      const double half = sweep / n / 2;
+      o.points.push_back(ArcPoint(a.center, a.radius, a.start));
+      for (int i = 0; i < n; ++i)
+        o.points.push_back(
+            ArcPoint(a.center, a.radius / std::cos(half), a.start + half * (2 * i + 1)));
+      o.points.push_back(ArcPoint(a.center, a.radius, a.end));
+    }
+    o.arcs.clear();
   }
   o.points = ConvexHull(std::move(o.points));
 }
@@ -431,10 +614,18 @@ class OutlineCache {
     const InsertMap map{block->origin, ins->insertion, ins->xscale,
                         ins->yscale,   ins->zscale,    ins->rotation};
     const Outline& inner = BlockOutline(block->id, depth + 1);
-    for (const Point& p : inner.points)
-      out.points.push_back(map.Apply(p));
+    // In the reference's object coordinate system, then placed in the world.
+    std::vector<Primitive> placed;
     for (const CirclePrimitive& c : inner.circles)
-      out.circles.push_back(std::get<CirclePrimitive>(map.Apply(Primitive{c})));
+      placed.push_back(map.Apply(Primitive{c}));
+    for (const ArcPrimitive& a : inner.arcs)
+      placed.push_back(map.Apply(Primitive{a}));
+    const Ocs ocs = OcsOf(e);
+    PlaceInWorld(ocs, placed, 0);
+    for (const Point& p : inner.points)
+      out.points.push_back(ocs.ToWorld(map.Apply(p)));
+    for (const Primitive& prim : placed)
+      AddToOutline(prim, out);
   }
 
  private:
@@ -485,12 +676,18 @@ std::pair<Point, Point> Extents(const Drawing& d) {
       continue;
     o.points.clear();
     o.circles.clear();
+    o.arcs.clear();
     cache.AddEntity(e, 0, o);
     for (const Point& p : o.points)
       add(p.x, p.y);
     for (const CirclePrimitive& c : o.circles) {
       add(c.center.x - c.radius, c.center.y - c.radius);
       add(c.center.x + c.radius, c.center.y + c.radius);
+    }
+    for (const ArcPrimitive& a : o.arcs) {
+      const Box b = ArcBox(a);
+      add(b.minX, b.minY);
+      add(b.maxX, b.maxY);
     }
   }
   if (!any)
@@ -517,7 +714,16 @@ Placement Placement::Rotate(const Point& base, double angle) {
   return p;
 }
 
-void ApplyPlacement(Entity& e, const Placement& pl) {
+void ApplyPlacement(Entity& e, const Placement& world) {
+  // The placement in the entity's own coordinates.
+  const Ocs ocs = OcsOf(e);
+  Placement pl = world;
+  if (ocs.kind() != Ocs::Kind::kWorld) {
+    pl.origin = ocs.FromWorld(world.origin);
+    pl.offset = ocs.FromWorld(world.offset);
+    if (ocs.kind() == Ocs::Kind::kMirrored)
+      pl.rotation = -world.rotation;
+  }
   std::visit(Overloaded{
                  [&](LineShape& l) {
                    l.start = pl.Apply(l.start);
@@ -553,21 +759,27 @@ void ApplyPlacement(Entity& e, const Placement& pl) {
                    l.arrowSize *= pl.scale;
                  },
                  [&](PointShape& p) { p.position = pl.Apply(p.position); },
+                 [&](ArcShape& a) {
+                   a.center = pl.Apply(a.center);
+                   a.radius *= pl.scale;
+                   a.startAngle += pl.rotation;
+                   a.endAngle += pl.rotation;
+                 },
              },
              e.shape);
   e.modified = true;
 }
 
 std::string_view DxfTypeName(const Entity& e) {
-  static constexpr std::string_view kNames[] = {"LINE",   "LWPOLYLINE", "TEXT", "CIRCLE",
-                                                "INSERT", "LEADER",     "POINT"};
+  static constexpr std::string_view kNames[] = {"LINE",   "LWPOLYLINE", "TEXT",  "CIRCLE",
+                                                "INSERT", "LEADER",     "POINT", "ARC"};
   return kNames[e.shape.index()];
 }
 
 std::string_view AutomationName(const Entity& e) {
-  static constexpr std::string_view kNames[] = {"AcDbLine",   "AcDbPolyline",       "AcDbText",
-                                                "AcDbCircle", "AcDbBlockReference", "AcDbLeader",
-                                                "AcDbPoint"};
+  static constexpr std::string_view kNames[] = {
+      "AcDbLine",           "AcDbPolyline", "AcDbText",  "AcDbCircle",
+      "AcDbBlockReference", "AcDbLeader",   "AcDbPoint", "AcDbArc"};
   return kNames[e.shape.index()];
 }
 

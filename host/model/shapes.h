@@ -2,9 +2,12 @@
 // how they move.
 //
 // Every entity is reduced to primitives: straight segments (lines, polyline and leader segments),
-// circles (their curve), and filled quadrilaterals (the box of a text). Block references give the
-// primitives of their block's entities, placed by the reference. Selection, picking and extents
-// work on the primitives only.
+// circles and arcs (their curve), and filled quadrilaterals (the box of a text). Block references
+// give the primitives of their block's entities, placed by the reference. Selection, picking and
+// extents work on the primitives only, in world coordinates: an entity in an object coordinate
+// system (ocs.h) is placed where its extrusion puts it, a mirrored one (0, 0, -1) mirrored in x;
+// the circles and arcs of a tilted plane become polygons of kTiltedCurveSides sides a circle
+// through points of the ellipse they are in plan.
 //
 // Text box estimate (no font metrics): the box stands on the baseline and is `height` high (no
 // descenders). Its width is the sum of the characters' advances times the width factor: 1.0 x
@@ -43,10 +46,25 @@ struct CirclePrimitive {
   Point center;
   double radius = 0.0;
 };
+// Anticlockwise from `start` to `end`, radians.
+struct ArcPrimitive {
+  Point center;
+  double radius = 0.0;
+  double start = 0.0;
+  double end = 0.0;
+};
 struct QuadPrimitive {
   std::array<Point, 4> corners;  // in order around the quadrilateral
 };
-using Primitive = std::variant<SegmentPrimitive, CirclePrimitive, QuadPrimitive>;
+using Primitive = std::variant<SegmentPrimitive, CirclePrimitive, QuadPrimitive, ArcPrimitive>;
+
+inline constexpr int kTiltedCurveSides = 64;
+
+// The box of an arc: its ends and the points of its circle it passes at 0, 90, 180 and 270
+// degrees.
+Box ArcBox(const ArcPrimitive& a);
+// The arc's included angle, in (0, 2 pi]: a start equal to the end makes a full turn.
+double ArcSweep(double start, double end);
 
 // Width of a text's box by the estimate above.
 double EstimatedTextWidth(const TextShape& t);
@@ -96,14 +114,16 @@ struct Placement {
   static Placement Move(const Point& from, const Point& to);
   static Placement Rotate(const Point& base, double angle);
 };
-// Moves, rotates and scales the entity's geometry (text heights, radii and arrow sizes scale; text
-// and reference rotations turn) and marks it modified.
+// Moves, rotates and scales the entity's geometry (text heights, radii and arrow sizes scale; text,
+// arc and reference rotations turn) and marks it modified. The placement is in world
+// coordinates: a mirrored entity moves, turns and scales in plan as any other. A tilted one moves
+// by the placement's offset and turns and scales in its own plane.
 void ApplyPlacement(Entity& e, const Placement& p);
 
-// The DXF type name of an entity: LINE, LWPOLYLINE, TEXT, CIRCLE, INSERT, LEADER, POINT.
+// The DXF type name of an entity: LINE, LWPOLYLINE, TEXT, CIRCLE, INSERT, LEADER, POINT, ARC.
 std::string_view DxfTypeName(const Entity& e);
 // The automation class name: AcDbLine, AcDbPolyline, AcDbText, AcDbCircle, AcDbBlockReference,
-// AcDbLeader, AcDbPoint.
+// AcDbLeader, AcDbPoint, AcDbArc.
 std::string_view AutomationName(const Entity& e);
 
 // Puts p on the snap grid SNAPBASE + (i * SNAPUNIT.x, j * SNAPUNIT.y); z is kept. A spacing that is

@@ -167,11 +167,13 @@ const std::string kNumbered = "既に番号の付いた三角形があります"
 INSTANTIATE_TEST_SUITE_P(
     Commands, LandOnce,
     ::testing::Values(
+        // The second "自動" picks the numbered triangle away from its marker: a circle bounds
+        // regions as in a CAD, and a pick inside the marker's circle would trace the circle.
         LandCase{"AutoTwiceAtThePoint", SquareWithDiagonal,
-                 "click auto\npoint 7000,3000\nclick auto\npoint 7000,3000\n", 50, 1, true,
+                 "click auto\npoint 9000,1000\nclick auto\npoint 9000,1000\n", 50, 1, true,
                  kNumbered + "（番号 1）"},
         LandCase{"AutoOverAGroupNumberedBefore", SquareWithDiagonal,
-                 "click group\nselect all\nclick auto\npoint 3000,7000\n", 100, 2, true,
+                 "click group\nselect all\nclick auto\npoint 1000,9000\n", 100, 2, true,
                  kNumbered + "（番号 2）"},
         LandCase{"GroupOverAGroupNumberedBefore", SquareWithDiagonal,
                  "click group\nselect all\nclick group\nselect all\n", 100, 2, true,

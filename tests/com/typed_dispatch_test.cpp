@@ -14,6 +14,7 @@
 #include "cad/com/com_object.h"
 #include "cad/com/raii.h"
 #include "cad/com/text.h"
+#include "cad/com/variant.h"
 #include "cad/objects.h"
 #include "host/automation/host.h"
 #include "host/command_line/command_line.h"
@@ -151,6 +152,28 @@ TEST_F(TypedDispatch, OmittedOptionalArgumentsAreLeftOutNotSentEmpty) {
   EXPECT_EQ(RawCall(Raw(set), L"Select", {Long(kSelectAll), Empty(), Empty(), Empty(), Empty()}),
             DISP_E_EXCEPTION);
   EXPECT_EQ(RawCall(Raw(set), L"Select", {Long(kSelectAll)}), S_OK);
+}
+
+// AddArc declared as a CAD declares it: the radius and the angles are doubles, so whatever the
+// caller sends is coerced by the system before the member runs (a long radius is a double), and
+// a text that is no number is refused before it. The arc comes back as a typed entity.
+TEST_F(TypedDispatch, AddArcTakesItsNumbersAsDeclaredDoubles) {
+  const cad::Block modelSpace = doc_.ModelSpace();
+  const Value made =
+      CallMethod(*modelSpace.object(), "AddArc",
+                 {PointToValue({5, 5, 0}), Value::Int32(2), Value::Double(0), Value::Double(1.5)});
+  const cad::Entity arc(made.GetObject());
+  EXPECT_EQ(arc.EntityName(), "AcDbArc");
+  EXPECT_EQ(GetProperty(*arc.object(), "Radius"), Value::Double(2));
+  EXPECT_EQ(GetProperty(*arc.object(), "EndAngle"), Value::Double(1.5));
+
+  ScopedVariant center = ToVariant(PointToValue({5, 5, 0}));
+  EXPECT_EQ(RawCall(Raw(modelSpace), L"AddArc", {center.get(), Long(3), Long(0), Long(2)}), S_OK);
+  VARIANT notANumber = Text(L"half");
+  EXPECT_EQ(RawCall(Raw(modelSpace), L"AddArc", {center.get(), Long(3), notANumber, Long(2)}),
+            DISP_E_TYPEMISMATCH);
+  VariantClear(&notANumber);
+  EXPECT_EQ(host_->drawing().entities.size(), 4u);  // two lines, two arcs
 }
 
 TEST_F(TypedDispatch, OnlyTheProductsOwnIdleQueryIsAMember) {

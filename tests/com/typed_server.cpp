@@ -44,6 +44,11 @@ struct IEntityMembers : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE SetXData(VARIANT xdataType, VARIANT xdataValue) = 0;
 };
 
+struct IBlockMembers : IDispatch {
+  virtual HRESULT STDMETHODCALLTYPE AddArc(VARIANT center, double radius, double startAngle,
+                                           double endAngle, IDispatch** arc) = 0;
+};
+
 struct IApplicationMembers : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE GetState(IDispatch** state) = 0;
 };
@@ -87,6 +92,7 @@ Kind ChildKind(Kind parent, std::string_view member) {
       {Kind::Block, "AddLine", Kind::Entity},
       {Kind::Block, "AddText", Kind::Entity},
       {Kind::Block, "AddCircle", Kind::Entity},
+      {Kind::Block, "AddArc", Kind::Entity},
       {Kind::Block, "AddLightWeightPolyline", Kind::Entity},
       {Kind::Block, "InsertBlock", Kind::Entity},
       {Kind::Utility, "GetEntity", Kind::Entity},
@@ -190,6 +196,12 @@ class TypeLibrary {
            {L"XDataType", VT_VARIANT, 1, kOut},
            {L"XDataValue", VT_VARIANT, 1, kOut}}},
          {L"SetXData", {{L"XDataType", VT_VARIANT, 0, kIn}, {L"XDataValue", VT_VARIANT, 0, kIn}}}});
+    block_ = Interface(L"ITestBlock", {{L"AddArc",
+                                        {{L"Center", VT_VARIANT, 0, kIn},
+                                         {L"Radius", VT_R8, 0, kIn},
+                                         {L"StartAngle", VT_R8, 0, kIn},
+                                         {L"EndAngle", VT_R8, 0, kIn},
+                                         {L"pArc", VT_DISPATCH, 1, kRetval}}}});
     const std::wstring idleName = Utf8ToWide(IdleQueryName(idle));
     application_ =
         Interface(L"ITestApplication", {{idleName.c_str(), {{L"State", VT_DISPATCH, 1, kRetval}}}});
@@ -207,6 +219,8 @@ class TypeLibrary {
         return selectionSet_.get();
       case Kind::Entity:
         return entity_.get();
+      case Kind::Block:
+        return block_.get();
       case Kind::Application:
         return application_.get();
       default:
@@ -282,6 +296,7 @@ class TypeLibrary {
   ComPtr<ITypeInfo> utility_;
   ComPtr<ITypeInfo> selectionSet_;
   ComPtr<ITypeInfo> entity_;
+  ComPtr<ITypeInfo> block_;
   ComPtr<ITypeInfo> application_;
   std::set<std::string, std::less<>> declared_;  // upper case
 };
@@ -335,6 +350,13 @@ class EntityFace final : public Face<IEntityMembers> {
   HRESULT STDMETHODCALLTYPE GetXData(BSTR appName, VARIANT* xdataType,
                                      VARIANT* xdataValue) override;
   HRESULT STDMETHODCALLTYPE SetXData(VARIANT xdataType, VARIANT xdataValue) override;
+};
+
+class BlockFace final : public Face<IBlockMembers> {
+ public:
+  using Face<IBlockMembers>::Face;
+  HRESULT STDMETHODCALLTYPE AddArc(VARIANT center, double radius, double startAngle,
+                                   double endAngle, IDispatch** arc) override;
 };
 
 class ApplicationFace final : public Face<IApplicationMembers> {
@@ -500,6 +522,9 @@ class TypedServer final : public IDispatch {
       case Kind::Entity:
         face_ = &faces_.emplace<EntityFace>(*this);
         break;
+      case Kind::Block:
+        face_ = &faces_.emplace<BlockFace>(*this);
+        break;
       case Kind::Application:
         face_ = &faces_.emplace<ApplicationFace>(*this);
         break;
@@ -515,7 +540,9 @@ class TypedServer final : public IDispatch {
   std::shared_ptr<const TypeLibrary> library_;
   ComPtr<IDispatch> plain_;
   ITypeInfo* info_ = nullptr;  // owned by the library
-  std::variant<std::monostate, UtilityFace, SelectionSetFace, EntityFace, ApplicationFace> faces_;
+  std::variant<std::monostate, UtilityFace, SelectionSetFace, EntityFace, BlockFace,
+               ApplicationFace>
+      faces_;
   IDispatch* face_ = nullptr;  // in faces_; its vtable is the one info_ lays out
 };
 
@@ -648,6 +675,25 @@ HRESULT EntityFace::SetXData(VARIANT xdataType, VARIANT xdataValue) {
     Arg args[2] = {Arg::In(TypedServer::In(xdataType, false)),
                    Arg::In(TypedServer::In(xdataValue, false))};
     return server_.Forward("SetXdata", args, nullptr);
+  });
+}
+
+HRESULT BlockFace::AddArc(VARIANT center, double radius, double startAngle, double endAngle,
+                          IDispatch** arc) {
+  return server_.Run("AddArc", [&] {
+    if (!arc)
+      return E_POINTER;
+    Arg args[4] = {Arg::In(TypedServer::In(center, false)), Arg::In(Value::Double(radius)),
+                   Arg::In(Value::Double(startAngle)), Arg::In(Value::Double(endAngle))};
+    Value r;
+    if (const HRESULT hr = server_.Forward("AddArc", args, &r); FAILED(hr))
+      return hr;
+    ScopedVariant served = server_.Out(r, "AddArc");
+    if (served.type() != VT_DISPATCH)
+      return server_.Fail("AddArc", "no arc", E_FAIL);
+    VARIANT raw = served.Release();
+    *arc = V_DISPATCH(&raw);
+    return S_OK;
   });
 }
 

@@ -23,6 +23,9 @@
 //                               [in, optional] VARIANT FilterData)
 //   any entity    GetXData([in] BSTR AppName, [out] VARIANT* XDataType, [out] VARIANT* XDataValue)
 //                 SetXData([in] VARIANT XDataType, [in] VARIANT XDataValue)
+//   a block       AddArc([in] VARIANT Center, [in] double Radius, [in] double StartAngle,
+//                        [in] double EndAngle, [out, retval] IDispatch** pArc): angles in
+//                        radians, the arc served as an entity
 //   Application   one idle-state query, [out, retval] IDispatch** (the product's own: the others
 //                 are unknown names, DISP_E_UNKNOWNNAME from GetIDsOfNames)
 //

@@ -48,6 +48,34 @@ TEST(EntityTables, CircleRadiusIsAlwaysWritten) {
   EXPECT_EQ(Text(circle), "  0\nCIRCLE\n  8\n0\n 10\n1.0\n 20\n2.0\n 40\n0\n");
 }
 
+// ARC: the circle's groups in AcDbCircle, the angles in the second subclass AcDbArc. Updating
+// sets each where it belongs and keeps the rest (the extrusion) as it is; a new arc gets both
+// subclasses from R13 on, and none in R12.
+TEST(EntityTables, ArcAnglesStandInTheirOwnSubclass) {
+  const std::string head =
+      "  0\nARC\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n-5.0\n 20\n5.0\n 30\n0.0\n "
+      "40\n2.0\n"
+      "210\n0.0\n220\n0.0\n230\n-1.0\n100\nAcDbArc\n";
+  Entity arc = Parse(head + " 50\n45.0\n 51\n135.0\n");
+  const ArcData d{{-5, 5, 0}, 2, 45, 135};
+  EXPECT_EQ(AsArc(arc), d);
+  Update(arc, d);
+  EXPECT_EQ(Text(arc), head + " 50\n45.0\n 51\n135.0\n");
+  Update(arc, ArcData{{-5, 5, 0}, 3, 45, 90});
+  EXPECT_EQ(Text(arc),
+            "  0\nARC\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n-5.0\n 20\n5.0\n 30\n0.0\n"
+            " 40\n3\n210\n0.0\n220\n0.0\n230\n-1.0\n100\nAcDbArc\n 50\n45.0\n 51\n90\n");
+  EXPECT_EQ(AsArc(Parse("  0\nCIRCLE\n  8\n0\n")), std::nullopt);
+
+  const ArcData fresh{{1, 2, 0}, 3, 10, 350};
+  const std::string made = Text(NewEntity(NewDocument(), fresh));
+  EXPECT_EQ(made.substr(made.find("100\nAcDbCircle")),
+            "100\nAcDbCircle\n 10\n1\n 20\n2\n 30\n0\n 40\n3\n100\nAcDbArc\n 50\n10\n 51\n350\n");
+  EXPECT_EQ(Text(NewEntity(NewDocument("AC1009"), fresh)),
+            "  0\nARC\n  8\n0\n 10\n1\n 20\n2\n 30\n0\n 40\n3\n 50\n10\n 51\n350\n");
+  EXPECT_EQ(AsArc(NewEntity(NewDocument(), fresh)), fresh);
+}
+
 // A default that is written: a record without the group reads the default, and updating it, even
 // at the default, gives it the group in its place. Defaults that are left out stay out.
 TEST(EntityTables, WrittenDefaultsAreReadAndWritten) {

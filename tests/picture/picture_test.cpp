@@ -145,6 +145,26 @@ TEST(Picture, HoldsEveryKindOfEntity) {
   EXPECT_EQ(Elements(svg, "polygon").size(), 1u);   // and its arrowhead
 }
 
+// Entities mirrored by their extrusion (0, 0, -1) are drawn where a CAD draws them: a polyline
+// stored from (0, 0) to (100, 50) runs to (-100, 50), an arc of (0, 0) from 0 to 90 degrees runs
+// clockwise in plan from (-10, 0) to (0, 10). The picture fits x -100..0, y 0..50 as the first
+// test's line.
+TEST(Picture, DrawsMirroredEntitiesWhereTheyLie) {
+  Drawing d;
+  Entity polyline = Made(PolylineShape{{{0, 0, 0}, {100, 50, 0}}, false, 0.0, {}});
+  polyline.extrusion = {0, 0, -1};
+  d.AddEntity(polyline);
+  Entity arc = Made(ArcShape{{0, 0, 0}, 10, 0, std::numbers::pi / 2});
+  arc.extrusion = {0, 0, -1};
+  d.AddEntity(arc);
+  const std::string svg = DrawingToSvg(d);
+  EXPECT_NE(svg.find("viewBox=\"0 0 1648 848\""), std::string::npos) << svg;
+  const auto paths = Elements(svg, "path");
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(Attribute(paths[0], "d"), "M1624,824 L24,24");
+  EXPECT_EQ(Attribute(paths[1], "d"), "M1464,824 A160,160 0 0,1 1624,664");
+}
+
 TEST(Picture, LeavesOutLayersThatAreOffAndEmptyDrawings) {
   Drawing d;
   d.AddLayer("HIDDEN").color = -3;

@@ -259,7 +259,11 @@ TEST_F(Members, ValuesOfTheWrongTypeFailNamingTheMember) {
       {"AddCircle", {p, Value::Double(-1)}, cad::kErrorInvalidArg},
       {"AddPoint", {Value::Text("1,2")}, cad::kErrorTypeMismatch},
       {"AddPoint", {p, p}, cad::kErrorBadArgCount},
-      {"AddArc", {p, Value::Double(1)}, cad::kErrorUnknownMember},
+      {"AddArc", {p, Value::Double(1)}, cad::kErrorBadArgCount},
+      {"AddArc", {p, Value::Double(0), Value::Double(0), Value::Double(1)}, cad::kErrorInvalidArg},
+      {"AddArc",
+       {p, Value::Double(1), Value::Text("0"), Value::Double(1)},
+       cad::kErrorTypeMismatch},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
@@ -285,6 +289,42 @@ TEST_F(Members, APointIsItsCoordinates) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(std::get<PointShape>(e->shape).position, (Point{4, 5, 0}));
   EXPECT_EQ(DxfTypeName(*e), "POINT");
+}
+
+// ModelSpace.AddArc(center, radius, start, end), angles in radians anticlockwise, and the arc's
+// members as a CAD serves them: points in world coordinates, angles about its extrusion. A
+// mirrored arc (extrusion (0, 0, -1)) keeps its own angles and gives its world points.
+TEST_F(Members, AnArcAddedWithItsAnglesInRadians) {
+  cad::Entity arc(cad::CallMethod(*ms.object(), "AddArc",
+                                  {cad::PointToValue({1, 2, 0}), Value::Double(2), Value::Double(0),
+                                   Value::Double(kPi / 2)})
+                      .GetObject());
+  cad::Object& o = *arc.object();
+  EXPECT_EQ(cad::GetProperty(o, "ObjectName"), Value::Text("AcDbArc"));
+  EXPECT_EQ(cad::GetProperty(o, "EntityName"), Value::Text("AcDbArc"));
+  EXPECT_EQ(cad::GetProperty(o, "Layer"), Value::Text("0"));
+  EXPECT_EQ(cad::GetProperty(o, "Center"), Value::Doubles({1, 2, 0}));
+  EXPECT_EQ(cad::GetProperty(o, "Radius"), Value::Double(2));
+  EXPECT_EQ(cad::GetProperty(o, "StartAngle"), Value::Double(0));
+  EXPECT_EQ(cad::GetProperty(o, "EndAngle"), Value::Double(kPi / 2));
+  EXPECT_EQ(cad::GetProperty(o, "StartPoint"), Value::Doubles({3, 2, 0}));
+  const auto end = cad::GetProperty(o, "EndPoint").GetDoubles();
+  ExpectNear({end[0], end[1], end[2]}, {1, 4, 0}, 1e-15);
+  EXPECT_NEAR(cad::GetProperty(o, "ArcLength").ToDouble(), kPi, 1e-15);
+  EXPECT_EQ(cad::GetProperty(o, "Normal"), Value::Doubles({0, 0, 1}));
+  cad::PutProperty(o, "EndAngle", Value::Double(kPi));
+  EXPECT_NEAR(cad::GetProperty(o, "TotalAngle").ToDouble(), kPi, 1e-15);
+  EXPECT_EQ(host->drawing().FindEntity(arc.ObjectID())->modified, true);
+  EXPECT_EQ(DxfTypeName(*host->drawing().FindEntity(arc.ObjectID())), "ARC");
+
+  Entity mirrored;
+  mirrored.shape = ArcShape{{1, 2, 0}, 2, 0, kPi / 2};
+  mirrored.extrusion = {0, 0, -1};
+  cad::Entity m = doc.ObjectIdToObject(host->drawing().AddEntity(mirrored));
+  EXPECT_EQ(cad::GetProperty(*m.object(), "Center"), Value::Doubles({-1, 2, 0}));
+  EXPECT_EQ(cad::GetProperty(*m.object(), "StartPoint"), Value::Doubles({-3, 2, 0}));
+  EXPECT_EQ(cad::GetProperty(*m.object(), "StartAngle"), Value::Double(0));
+  EXPECT_EQ(cad::GetProperty(*m.object(), "Normal"), Value::Doubles({0, 0, -1}));
 }
 
 TEST_F(Members, NamesCompareWithoutCaseAsLateBindingDoes) {

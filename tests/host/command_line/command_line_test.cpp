@@ -14,6 +14,7 @@
 #include "cad/link.h"
 #include "cad/sim/sim_platform.h"
 #include "dxf/io.h"
+#include "dxf/tags.h"
 #include "host/bridge/dxf_bridge.h"
 #include "host/command_line/command_line.h"
 #include "tests/host/host_fixture.h"
@@ -274,6 +275,151 @@ TEST_F(CommandLineTest, BoundaryOfALotWithAnArcFrontage) {
     EXPECT_EQ(outline.bulges[0], 0.0);
     EXPECT_NEAR(outline.bulges[2], std::tan(std::numbers::pi / 8), 1e-15);
   }
+}
+
+// The area inside a closed outline with bulges: the polygon's, and each arc's segment beside its
+// chord (the shoelace formula and the circular segment's (angle - sin angle) r^2 / 2).
+double OutlineArea(const PolylineShape& p) {
+  double area = 0.0;
+  const std::size_t n = p.vertices.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& a = p.vertices[i];
+    const Point& b = p.vertices[(i + 1) % n];
+    area += (a.x * b.y - b.x * a.y) / 2;
+    const double bulge = i < p.bulges.size() ? p.bulges[i] : 0.0;
+    if (bulge == 0.0)
+      continue;
+    const double angle = 4 * std::atan(bulge);
+    const double r = std::hypot(b.x - a.x, b.y - a.y) / (2 * std::sin(std::fabs(angle) / 2));
+    area += (angle - std::sin(angle)) * r * r / 2;
+  }
+  return area;
+}
+
+std::string Entities(const std::string& records) {
+  return "0\nSECTION\n2\nENTITIES\n" + records + "0\nENDSEC\n0\nEOF\n";
+}
+
+std::string DxfLine(Point a, Point b) {
+  const auto n = [](double v) { return std::string(dxf::DoubleTag(0, v).value.view()); };
+  return "0\nLINE\n8\n0\n10\n" + n(a.x) + "\n20\n" + n(a.y) + "\n11\n" + n(b.x) + "\n21\n" +
+         n(b.y) + "\n";
+}
+
+// A lot at a cul-de-sac: the turning circle is a CIRCLE, the lot lines run from points on it to
+// the block's far side. The circle closes the lot; without it the lot lines would dangle and the
+// pick would give the whole block. The side along the circle comes back as its arc, bent away
+// from the lot (clockwise on the anticlockwise outline).
+TEST_F(CommandLineTest, BoundaryOfALotAtACulDeSacDrawnAsACircle) {
+  const double r = 15.2, top = 41.0;
+  const double c = std::cos(std::numbers::pi / 3), sn = std::sin(std::numbers::pi / 3);
+  const Point right{r * c, r * sn, 0}, left{-r * c, r * sn, 0};
+  const Point rightTop{top / sn * c, top, 0}, leftTop{-top / sn * c, top, 0};
+  const std::string file = Entities(
+      "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n15.2\n" + DxfLine({-60, -60, 0}, {60, -60, 0}) +
+      DxfLine({60, -60, 0}, {60, top, 0}) + DxfLine({60, top, 0}, {-60, top, 0}) +
+      DxfLine({-60, top, 0}, {-60, -60, 0}) + DxfLine(right, rightTop) + DxfLine(left, leftTop));
+  drawing() = LoadDrawing(dxf::Read(file));
+  drawing().vars.VIEWSIZE = 200;
+  doc.SendCommand("_-BOUNDARY A O P \r0.0000,30.0000\r\r");
+  const auto& lot = std::get<PolylineShape>(Get(Newest()).shape);
+  ASSERT_EQ(lot.vertices.size(), 4u);
+  ASSERT_EQ(lot.bulges.size(), 4u);
+  EXPECT_EQ(std::count(lot.bulges.begin(), lot.bulges.end(), 0.0), 3);
+  EXPECT_NEAR(*std::min_element(lot.bulges.begin(), lot.bulges.end()),
+              -std::tan(std::numbers::pi / 12), 1e-12);
+  // The triangle from the centre less the circle's sixth: 849.56 square units.
+  const double expected = top * top * c / sn - r * r * std::numbers::pi / 6;
+  EXPECT_NEAR(OutlineArea(lot), expected, 1e-9);
+  EXPECT_NEAR(expected, 849.56, 0.01);
+
+  // The circle itself is a region too, its outline two halves.
+  doc.SendCommand("_-BOUNDARY A O P \r0.0000,0.0000\r\r");
+  const auto& bulb = std::get<PolylineShape>(Get(Newest()).shape);
+  ASSERT_EQ(bulb.bulges.size(), 4u);  // split where the lot lines meet it
+  EXPECT_NEAR(OutlineArea(bulb), std::numbers::pi * r * r, 1e-9);
+}
+
+// A lot whose back side is a SPLINE (a clamped cubic): its outline follows the spline through
+// vertices on it, from the spline's end points exactly, and holds the area under the curve.
+TEST_F(CommandLineTest, BoundaryFollowsASideDrawnAsASpline) {
+  const std::string spline =
+      "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n8\n73\n4\n74\n0\n"
+      "40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n40\n1\n"
+      "10\n30\n20\n20\n30\n0\n10\n20\n20\n26\n30\n0\n10\n10\n20\n26\n30\n0\n10\n0\n20\n20\n30\n0\n";
+  drawing() = LoadDrawing(
+      dxf::Read(Entities(DxfLine({0, 0, 0}, {30, 0, 0}) + DxfLine({30, 0, 0}, {30, 20, 0}) +
+                         spline + DxfLine({0, 20, 0}, {0, 0, 0}))));
+  doc.SendCommand("_-BOUNDARY A O P \r15.0000,10.0000\r\r");
+  const auto& lot = std::get<PolylineShape>(Get(Newest()).shape);
+  ASSERT_GT(lot.vertices.size(), 10u);
+  EXPECT_TRUE(lot.bulges.empty());
+  EXPECT_EQ(lot.vertices[2], (Point{30, 20, 0}));
+  EXPECT_EQ(lot.vertices.back(), (Point{0, 20, 0}));
+  // The Bezier's area over the chord: the integral of y dx along it, summed finely.
+  double above = 0.0;
+  const auto at = [](double t) {
+    const double u = 1 - t;
+    return Point{30 * u * u * u + 3 * 20 * u * u * t + 3 * 10 * u * t * t,
+                 3 * 6 * u * u * t + 3 * 6 * u * t * t, 0};
+  };
+  constexpr int kSteps = 200000;
+  for (int i = 0; i < kSteps; ++i) {
+    const Point a = at(static_cast<double>(i) / kSteps),
+                b = at(static_cast<double>(i + 1) / kSteps);
+    above += (a.x - b.x) * (a.y + b.y) / 2;
+  }
+  // Flattened within 1e-4 units over a side about 32 long.
+  EXPECT_NEAR(above, 90, 1e-6);  // x runs evenly from 30 to 0: 30 x the mean of 0, 6, 6, 0
+  EXPECT_NEAR(OutlineArea(lot), 600 + above, 32 * 1e-4);
+}
+
+// Two lots of 600 divided by a polyline mirrored as exploding a mirrored block leaves it:
+// extrusion (0, 0, -1), its points stored with x negated. The host places it at x = 30, where
+// the CAD draws it, and traces two lots, not one over the whole block.
+TEST_F(CommandLineTest, BoundarySeesAMirroredPolylineWhereItIsDrawn) {
+  const std::string divider =
+      "0\nLWPOLYLINE\n100\nAcDbEntity\n8\n0\n100\nAcDbPolyline\n90\n3\n70\n0\n38\n0.0\n"
+      "10\n-30\n20\n0\n10\n-30\n20\n12\n10\n-30\n20\n20\n210\n0\n220\n0\n230\n-1\n";
+  const std::string file =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n" +
+      Entities(DxfLine({0, 0, 0}, {60, 0, 0}) + DxfLine({60, 0, 0}, {60, 20, 0}) +
+               DxfLine({60, 20, 0}, {0, 20, 0}) + DxfLine({0, 20, 0}, {0, 0, 0}) + divider);
+  drawing() = LoadDrawing(dxf::Read(file));
+  for (const char* pick : {"15.0000,10.0000", "45.0000,10.0000"}) {
+    doc.SendCommand(std::string("_-BOUNDARY A O P \r") + pick + "\r\r");
+    ASSERT_TRUE(Logged("BOUNDARY created 1 polyline")) << pick;
+    EXPECT_NEAR(OutlineArea(std::get<PolylineShape>(Get(Newest()).shape)), 600, 1e-9) << pick;
+  }
+}
+
+// An arc drawn in the session (ModelSpace.AddArc, angles in radians) bounds as the file's arcs
+// do, and so does a mirrored one: its ends and its run placed as the CAD places them.
+TEST_F(CommandLineTest, BoundaryTakesArcsOfTheSessionAndMirroredArcs) {
+  Add(LineShape{{0, 0, 0}, {10, 0, 0}});
+  Add(LineShape{{10, 0, 0}, {10, 10, 0}});
+  Add(LineShape{{0, 10, 0}, {0, 0, 0}});
+  const double r = std::sqrt(50.0);
+  cad::CallMethod(
+      *ms.object(), "AddArc",
+      {cad::Value::Doubles({5, 5, 0}), cad::Value::Double(r),
+       cad::Value::Double(std::numbers::pi / 4), cad::Value::Double(3 * std::numbers::pi / 4)});
+  doc.SendCommand("_-BOUNDARY A O P \r5.0000,11.0000\r\r");
+  const PolylineShape lot = std::get<PolylineShape>(Get(Newest()).shape);
+  ASSERT_EQ(lot.bulges.size(), 4u);
+  EXPECT_NEAR(lot.bulges[2], std::tan(std::numbers::pi / 8), 1e-15);
+
+  // The same arc stored mirrored: centre (-5, 5), from 45 to 135 degrees about (0, 0, -1).
+  drawing().EraseEntity(Newest());  // the outline
+  drawing().EraseEntity(Newest());  // the arc
+  Entity mirrored;
+  mirrored.shape = ArcShape{{-5, 5, 0}, r, std::numbers::pi / 4, 3 * std::numbers::pi / 4};
+  mirrored.extrusion = {0, 0, -1};
+  drawing().AddEntity(mirrored);
+  doc.SendCommand("_-BOUNDARY A O P \r5.0000,11.0000\r\r");
+  const auto& again = std::get<PolylineShape>(Get(Newest()).shape);
+  ASSERT_EQ(again.bulges.size(), 4u);
+  EXPECT_NEAR(OutlineArea(again), OutlineArea(lot), 1e-9);
 }
 
 // --- INSERT of a DXF file, exploded

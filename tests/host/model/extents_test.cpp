@@ -10,6 +10,7 @@
 #include <numbers>
 #include <string>
 
+#include "host/model/selection.h"
 #include "host/model/shapes.h"
 
 namespace trivane::host {
@@ -59,6 +60,10 @@ std::pair<Point, Point> ExpandedExtents(const Drawing& d) {
       } else if (const auto* c = std::get_if<CirclePrimitive>(&p)) {
         add(c->center.x - c->radius, c->center.y - c->radius);
         add(c->center.x + c->radius, c->center.y + c->radius);
+      } else if (const auto* a = std::get_if<ArcPrimitive>(&p)) {
+        const Box box = ArcBox(*a);
+        add(box.minX, box.minY);
+        add(box.maxX, box.maxY);
       } else {
         for (const Point& q : std::get<QuadPrimitive>(p).corners)
           add(q.x, q.y);
@@ -152,6 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
                       return d;
                     },
                     1e-3},
+        ExtentsCase{"ArcsMirroredInABlockAndByTheirExtrusion",
+                    [] {
+                      Drawing d = WithBlock();
+                      Add(d, ArcShape{{7, 1, 0}, 3, 0.2, 2.0}, d.FindBlock("B")->id);
+                      Add(d, Insert("B", {0, 0, 0}, -1, 1, 0.3));
+                      Entity flipped;
+                      flipped.shape = Insert("B", {200, 0, 0}, 2, 2, -0.4);
+                      flipped.extrusion = {0, 0, -1};
+                      d.AddEntity(flipped);
+                      return d;
+                    }},
         ExtentsCase{"ReferringToItself",
                     [] {
                       Drawing d = WithBlock();
@@ -160,6 +176,85 @@ INSTANTIATE_TEST_SUITE_P(
                       return d;
                     }}),
     [](const ::testing::TestParamInfo<ExtentsCase>& info) { return info.param.name; });
+
+// Entities mirrored by their extrusion (0, 0, -1) lie where a CAD draws them. The expected boxes
+// are ezdxf's (ezdxf.bbox.extents, fast=False) for the same entities made with
+// dxfattribs={"extrusion": (0, 0, -1)}; the text's far side is the host's own width estimate.
+struct MirroredCase {
+  const char* name;
+  Shape shape;
+  Point lo, hi;
+};
+
+const MirroredCase kMirrored[] = {
+    {"Polyline",
+     PolylineShape{{{10, 1, 0}, {12, 3, 0}, {11, 5, 0}}, false, 2.0, {}},
+     {-12, 1, 0},
+     {-10, 5, 0}},
+    {"Circle", CircleShape{{20, 4, 0}, 2}, {-22, 2, 0}, {-18, 6, 0}},
+    // From 10 to 80 degrees about (0, 0, -1): clockwise in plan from (-32.95, 5.52).
+    {"Arc",
+     ArcShape{{30, 5, 0}, 3, 10 * std::numbers::pi / 180, 80 * std::numbers::pi / 180},
+     {-32.95442325903662, 5.520944533000791, 0},
+     {-30.52094453300079, 7.9544232590366235, 0}},
+    {"Text", Text("A", {40, 6, 0}, 1), {-40.8, 6, 0}, {-40, 7, 0}},
+    // Block B as WithBlock has it, turned 30 degrees at (50, 7).
+    {"BlockReference",
+     Insert("U", {50, 7, 0}, 1, 1, std::numbers::pi / 6),
+     {-54.46410161513776, 7, 0},
+     {-50, 10, 0}},
+};
+
+TEST(Extents, OfEntitiesMirroredByTheirExtrusionAreWhereTheCadDrawsThem) {
+  for (const MirroredCase& c : kMirrored) {
+    Drawing d;
+    const ObjectId u = d.AddBlock("U").id;
+    Add(d, LineShape{{0, 0, 0}, {4, 0, 0}}, u);
+    Add(d, CircleShape{{4, 0, 0}, 1}, u);
+    Entity e;
+    e.shape = c.shape;
+    e.extrusion = {0, 0, -1};
+    d.AddEntity(e);
+    const auto [lo, hi] = Extents(d);
+    EXPECT_NEAR(lo.x, c.lo.x, 1e-12) << c.name;
+    EXPECT_NEAR(lo.y, c.lo.y, 1e-12) << c.name;
+    EXPECT_NEAR(hi.x, c.hi.x, 1e-12) << c.name;
+    EXPECT_NEAR(hi.y, c.hi.y, 1e-12) << c.name;
+    // Picking finds it there too.
+    EXPECT_LT(DistanceToEntity(d, *d.FindEntity(d.Newest().value()), c.hi), 3.0) << c.name;
+    EXPECT_TRUE(CrossesBox(d, *d.FindEntity(d.Newest().value()), Box::FromCorners(c.lo, c.hi)))
+        << c.name;
+  }
+}
+
+// Exploding a reference mirrored by its extrusion leaves its parts where the reference drew them:
+// the extents, the plan of every part, stay as they were.
+TEST(Extents, OfAMirroredReferenceStayWhenItIsExploded) {
+  Drawing d;
+  const ObjectId u = d.AddBlock("U", {1, 1, 0}).id;
+  Add(d, LineShape{{0, 0, 0}, {4, 0, 0}}, u);
+  Add(d, ArcShape{{4, 0, 0}, 1, 0.5, 2.5}, u);
+  Entity flipped;
+  flipped.shape = PolylineShape{{{1, 1, 0}, {3, 5, 0}, {0, 4, 0}}, true, 0.0, {}};
+  flipped.extrusion = {0, 0, -1};
+  d.AddEntity(flipped, u);
+  Entity ref;
+  ref.shape = Insert("U", {50, 7, 0}, 2, 2, 0.7);
+  ref.extrusion = {0, 0, -1};
+  const ObjectId id = d.AddEntity(ref);
+  const auto before = Extents(d);
+  ASSERT_LT(before.second.x, 0.0);  // drawn at negative x
+  const auto parts = ExplodeInsert(d, id);
+  ASSERT_TRUE(parts.has_value());
+  d.EraseEntity(id);
+  const auto after = Extents(d);
+  EXPECT_NEAR(after.first.x, before.first.x, 1e-12);
+  EXPECT_NEAR(after.first.y, before.first.y, 1e-12);
+  EXPECT_NEAR(after.second.x, before.second.x, 1e-12);
+  EXPECT_NEAR(after.second.y, before.second.y, 1e-12);
+  EXPECT_EQ(d.FindEntity(parts->at(1))->extrusion, (Point{0, 0, -1}));  // the arc
+  EXPECT_EQ(d.FindEntity(parts->at(2))->extrusion, (Point{0, 0, 1}));   // mirrored twice
+}
 
 // Blocks nested `depth` deep, each holding four references to the one below, side by side: the
 // innermost is a unit line. Expanded, that is 4^depth lines.
