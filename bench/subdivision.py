@@ -28,9 +28,11 @@ from ezdxf.math import bulge_to_arc
 X0, Y0 = -35123.4567, 12345.6789  # plane coordinates of a survey, in metres
 WIDTH, DEPTH = 18.0, 25.0
 FRONT_BULGE = 0.08
-# The window's settings for a drawing in metres, printed at about 1:250.
+# The window's settings for a drawing in metres, printed at about 1:250; the boundary set is the
+# lots' layer, as a surveyor sets it where survey symbols (the small circles) cross lot lines: a
+# CAD's boundary traces circles.
 SETTINGS = ["set Syakudo 0", "set M_Taka1 0.35", "set N_Taka1 0.45", "set Hankei1 0.6",
-            "set M_Taka2 0.8", "set G_Taka 1.6", "set Haba1 3,6,6,6,9"]
+            "set M_Taka2 0.8", "set G_Taka 1.6", "set Haba1 3,6,6,6,9", "set B_Layers LOT"]
 
 
 def generate(lots, out_dir, clutter=200, seed=1, settings=()):

@@ -231,13 +231,13 @@ class EntityObject final : public HostObject {
     if (r.Calls("Rotate")) {
       r.args.Expect(2, 2);
       ApplyPlacement(*e, Placement::Rotate(r.args.Coordinates(0), r.args.Number(1)));
-      d.MarkEdited(*e);
+      d.MarkEdited(id_, *e);
       return Value();
     }
     if (r.Calls("Move")) {
       r.args.Expect(2, 2);
       ApplyPlacement(*e, Placement::Move(r.args.Coordinates(0), r.args.Coordinates(1)));
-      d.MarkEdited(*e);
+      d.MarkEdited(id_, *e);
       return Value();
     }
     if (r.Calls("SetXdata")) {
@@ -256,7 +256,7 @@ class EntityObject final : public HostObject {
     if (r.kind == cad::InvokeKind::Put)
       e->modified = true;
     if (r.kind != cad::InvokeKind::Get)
-      d.MarkEdited(*e);
+      d.MarkEdited(id_, *e);
     return *v;
   }
 

@@ -256,6 +256,7 @@ void BoundaryIndex::Rebuild(const Drawing& d) {
   source_ = d.loadedSource.get();
   lastId_ = d.entities.empty() ? 0 : d.entities.rbegin()->first;
   erasedSeen_ = d.ErasedIds().size();
+  editedSeen_ = d.EditedIds().size();
   edits_ = d.LineworkEdits();
   count_ = d.entities.size();
 }
@@ -288,7 +289,7 @@ void BoundaryIndex::Drop(ObjectId id) {
 
 void BoundaryIndex::Update(const Drawing& d) {
   if (&d != drawing_ || d.loadedSource.get() != source_ || d.LineworkEdits() != edits_ ||
-      d.ErasedIds().size() < erasedSeen_) {
+      d.ErasedIds().size() < erasedSeen_ || d.EditedIds().size() < editedSeen_) {
     Rebuild(d);
     return;
   }
@@ -299,6 +300,15 @@ void BoundaryIndex::Update(const Drawing& d) {
       ++erasedOld;
       Drop(id);
     }
+  }
+  // Linework changed in place is taken again as it is now; new entities are read below.
+  for (std::size_t i = editedSeen_; i < d.EditedIds().size(); ++i) {
+    const ObjectId id = d.EditedIds()[i];
+    if (id > lastId_)
+      continue;
+    Drop(id);
+    if (const Entity* e = d.FindEntity(id))
+      Take(id, *e);
   }
   std::size_t added = 0;
   for (auto it = d.entities.upper_bound(lastId_); it != d.entities.end(); ++it) {
@@ -313,6 +323,7 @@ void BoundaryIndex::Update(const Drawing& d) {
   if (!d.entities.empty())
     lastId_ = std::max(lastId_, d.entities.rbegin()->first);
   erasedSeen_ = d.ErasedIds().size();
+  editedSeen_ = d.EditedIds().size();
   count_ = d.entities.size();
 }
 

@@ -52,8 +52,9 @@ std::vector<trace::Curve> BoundaryCurves(const Drawing& d, const Box& view);
 
 // The boundary objects of a drawing's model space in a trace::BoundarySet that lasts from one
 // command to the next: before each trace it takes in what changed (new entities, erased ones,
-// lines, polylines, arcs and circles changed in place: Drawing::ErasedIds, LineworkEdits) and reads
-// the whole drawing again only when something else changed. A click then costs what the pick's
+// lines, polylines, arcs and circles changed in place, each taken again: Drawing::ErasedIds,
+// EditedIds) and reads the whole drawing again only when something else changed (an undo step:
+// LineworkEdits). A click then costs what the pick's
 // neighbourhood costs, not what the drawing holds. The view filters per trace: an object takes
 // part when it lies at least partly in the view.
 class BoundaryIndex {
@@ -83,6 +84,7 @@ class BoundaryIndex {
   const void* source_ = nullptr;
   ObjectId lastId_ = 0;
   std::size_t erasedSeen_ = 0;
+  std::size_t editedSeen_ = 0;
   std::uint64_t edits_ = 0;
   std::size_t count_ = 0;
 };

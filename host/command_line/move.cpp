@@ -69,7 +69,7 @@ void Move(CommandRun& s) {
   for (const ObjectId id : selected) {
     if (Entity* e = d.FindEntity(id)) {
       ApplyPlacement(*e, move);
-      d.MarkEdited(*e);
+      d.MarkEdited(id, *e);
     }
   }
   d.vars.LASTPOINT = to;

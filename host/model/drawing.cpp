@@ -54,11 +54,12 @@ bool Drawing::EraseEntity(ObjectId id) {
   return true;
 }
 
-void Drawing::MarkEdited(const Entity& e) {
-  if (std::holds_alternative<LineShape>(e.shape) ||
-      std::holds_alternative<PolylineShape>(e.shape) || std::holds_alternative<ArcShape>(e.shape) ||
-      std::holds_alternative<CircleShape>(e.shape))
-    ++lineworkEdits_;
+void Drawing::MarkEdited(ObjectId id, const Entity& e) {
+  if ((std::holds_alternative<LineShape>(e.shape) ||
+       std::holds_alternative<PolylineShape>(e.shape) ||
+       std::holds_alternative<ArcShape>(e.shape) || std::holds_alternative<CircleShape>(e.shape)) &&
+      (edited_.empty() || edited_.back() != id))
+    edited_.push_back(id);
 }
 
 std::vector<ObjectId> Drawing::EntitiesOf(ObjectId block) const {

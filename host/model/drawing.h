@@ -297,12 +297,15 @@ class Drawing {
   std::optional<ObjectId> Newest() const;
 
   // What a cache of the drawing's linework (the boundary index, boundary.h) reads to learn what
-  // changed without reading every entity again: the IDs EraseEntity erased, in order, and a count
-  // of the changes to lines, polylines, arcs and circles already in the drawing. Whatever changes
-  // the geometry of an entity in place calls MarkEdited; new entities have higher IDs.
+  // changed without reading every entity again: the IDs EraseEntity erased, in order, the IDs of
+  // the lines, polylines, arcs and circles changed in place, in order (one entity changed twice
+  // in a row is listed once), and a count of the changes that put whole entities back (an undo
+  // step), after which such a cache reads the drawing anew. Whatever changes an entity in place
+  // calls MarkEdited; new entities have higher IDs.
   const std::vector<ObjectId>& ErasedIds() const { return erased_; }
+  const std::vector<ObjectId>& EditedIds() const { return edited_; }
   std::uint64_t LineworkEdits() const { return lineworkEdits_; }
-  void MarkEdited(const Entity& e);
+  void MarkEdited(ObjectId id, const Entity& e);
   // Whether the entity is still as AddEntity took it: the non-const FindEntity was never called
   // for it, and no undo brought it back. Saving keeps the record of such an entity as the file
   // had it without comparing it with the entity.
@@ -361,6 +364,7 @@ class Drawing {
   std::optional<UndoStep> open_;
   std::vector<UndoStep> steps_;  // closed steps, oldest first
   std::vector<ObjectId> erased_;
+  std::vector<ObjectId> edited_;
   std::uint64_t lineworkEdits_ = 0;
   std::unordered_set<ObjectId> touched_;
   std::vector<ObjectId> changed_;
