@@ -47,7 +47,11 @@ RegionOutline TakeBoundary(const cad::Document& document, std::int64_t before, s
     const cad::Polyline polyline(entity.object());
     made.push_back(OutlineOfPolyline(polyline));
     polyline.Erase();
-    id = cad::LastEntityId(document);
+    const std::int64_t next = cad::LastEntityId(document);
+    // A CAD that still names the erased polyline the newest entity has made no other.
+    if (next == id)
+      break;
+    id = next;
   }
   if (made.empty())
     return {};
