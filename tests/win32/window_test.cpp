@@ -186,7 +186,7 @@ TEST_F(WindowTest, HintsAreTooltips) {
     SendMessageW(tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
     EXPECT_EQ(Narrow(text), c.hint);
   }
-  EXPECT_EQ(hints, 19);
+  EXPECT_EQ(hints, 20);
   EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), hints);
 }
 
