@@ -25,14 +25,6 @@ namespace {
 
 constexpr std::uint32_t kBoundaryWaitMs = 200;
 
-// Twice the signed area of a ring of corners (arcs aside).
-double TwiceArea(const std::vector<Point>& ring) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < ring.size(); ++i)
-    sum += ring[i].x * ring[(i + 1) % ring.size()].y - ring[(i + 1) % ring.size()].x * ring[i].y;
-  return sum;
-}
-
 // The boundary the command traced: the polylines it made, newest first, each erased once read,
 // until the newest entity is the one from before the command. With island detection a CAD makes
 // one polyline round the region and one round each island: the largest is the region's, the
@@ -57,7 +49,7 @@ RegionOutline TakeBoundary(const cad::Document& document, std::int64_t before, s
     return {};
   const auto largest = std::max_element(
       made.begin(), made.end(), [](const RegionOutline& a, const RegionOutline& b) {
-        return std::fabs(TwiceArea(a.corners)) < std::fabs(TwiceArea(b.corners));
+        return std::fabs(TwiceRingArea(a.corners)) < std::fabs(TwiceRingArea(b.corners));
       });
   RegionOutline region = std::move(*largest);
   made.erase(largest);

@@ -5,25 +5,16 @@
 #include <cstddef>
 #include <limits>
 
+#include "geometry/plan.h"
 #include "geometry/split.h"
 
 namespace trivane {
 namespace {
 
-double TwiceArea(std::span<const Point> ring) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const Point& a = ring[i];
-    const Point& b = ring[(i + 1) % ring.size()];
-    sum += a.x * b.y - b.x * a.y;
-  }
-  return sum;
-}
-
 // The ring turned the way asked: anticlockwise (positive area) or clockwise.
 std::vector<Point> Turned(std::span<const Point> ring, bool anticlockwise) {
   std::vector<Point> out(ring.begin(), ring.end());
-  if ((TwiceArea(out) > 0.0) != anticlockwise)
+  if ((TwiceRingArea(out) > 0.0) != anticlockwise)
     std::reverse(out.begin(), out.end());
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace trivane {
 
@@ -25,6 +26,16 @@ Point PolarPoint(const Point& p, double theta, double d) {
   if (theta == kThreeHalfPi)
     return {p.x, p.y - d, p.z};
   return {p.x + d * std::cos(theta), p.y + d * std::sin(theta), p.z};
+}
+
+double TwiceRingArea(std::span<const Point> ring) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const Point& a = ring[i];
+    const Point& b = ring[(i + 1) % ring.size()];
+    sum += a.x * b.y - b.x * a.y;
+  }
+  return sum;
 }
 
 double Distance(const Point& p, const Point& q) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "geometry/point.h"
 
@@ -33,6 +34,10 @@ Point PolarPoint(const Point& p, double theta, double d);
 
 // Plan distance, >= 0.
 double Distance(const Point& p, const Point& q);
+
+// Twice the signed area of a ring of points (the shoelace sum; positive anticlockwise); the last
+// point joins the first.
+double TwiceRingArea(std::span<const Point> ring);
 
 // Direction of p -> q in [0, 2*pi). |dx| < 1e-5 counts as vertical (pi/2 when q is above p, else
 // 3*pi/2, so coincident points give 3*pi/2); otherwise |dy| < 1e-5 counts as horizontal (0 when q
